@@ -1,0 +1,47 @@
+// The data module of a call: auxiliary queries on the company database, the journal counter held in a
+// Firebird generator and kept aligned with the local journal, TABX reads and the deletion checks of the
+// accounts of customers and suppliers.
+#pragma once
+#include "platform/firebird/Firebird.h"
+
+#include <memory>
+#include <string>
+
+namespace bpx {
+
+class TTabXForm;
+
+class TDataModuleBrinaPX {
+public:
+    static constexpr int CodiceProgetto = 503;
+    enum class Situazione {
+        ContabilizzaFatture = 1, Conto = 2, StRitAc = 3, Libera4 = 4, Libera5 = 5, Rappres = 6, Enasarc = 7
+    };
+
+    explicit TDataModuleBrinaPX(TTabXForm &store);
+    ~TDataModuleBrinaPX();
+    TDataModuleBrinaPX(const TDataModuleBrinaPX &) = delete;
+    TDataModuleBrinaPX &operator=(const TDataModuleBrinaPX &) = delete;
+
+    TTabXForm &TabX() const;
+    firebird::Query &QueryAux1();
+    firebird::Query &QueryAux2();
+
+    // Local table locations filled by their users; the journal folder defaults to LavoroDir + "PNOTA".
+    std::string CartellaPNota;
+    std::string CartellaCausali;
+    std::string CartellaPNotaMov;
+
+    std::string CodiceInternoPNotaFirebird();
+    void ControlloAllineamentoContatorePNota();
+    std::string ValoreTabX(const std::string &nome, bool perUtente);
+
+    bool VerificaDelPContiCli(const std::string &codice);
+    bool VerificaDelPContiFor(const std::string &codice);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace bpx

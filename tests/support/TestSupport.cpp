@@ -1,0 +1,59 @@
+// The tests' main(): a QApplication on the offscreen platform (unless QT_QPA_PLATFORM says otherwise),
+// then GoogleTest.
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bpx::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "bpxtest-XXXXXX").string();
+    char *made = mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    m_path = made;
+}
+
+TempDir::~TempDir() {
+    if (std::getenv("BPX_KEEP_TEMP")) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string buildDir() { return BPX_BUILD_DIR; }
+std::string sourceDir() { return BPX_SOURCE_DIR; }
+
+static std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int runCommand(const std::string &command, std::string *out, std::string *err) {
+    TempDir tmp;
+    std::string full = "( " + command + " ) >" + tmp.file("out") + " 2>" + tmp.file("err") + " </dev/null";
+    int status = std::system(full.c_str());
+    if (out) *out = slurp(tmp.file("out"));
+    if (err) *err = slurp(tmp.file("err"));
+    if (status == -1) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace bpx::test
+
+int main(int argc, char **argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
