@@ -1,0 +1,68 @@
+// Paths written the product's way ("C:\Ditta\PNOTA\") reach the file system as Linux paths.
+#include "common/Paths.h"
+
+#include "common/Errors.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace bpx {
+
+std::string normalizePath(const std::string &path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        char s = c == '\\' ? '/' : c;
+        if (s == '/' && !out.empty() && out.back() == '/') continue;
+        out += s;
+    }
+    return out;
+}
+
+std::string joinPath(const std::string &dir, const std::string &name) {
+    if (dir.empty()) return normalizePath(name);
+    if (name.empty()) return normalizePath(dir);
+    return normalizePath(dir + "/" + name);
+}
+
+std::string joinPath(const std::string &a, const std::string &b, const std::string &c) {
+    return joinPath(joinPath(a, b), c);
+}
+
+std::string withTrailingSlash(const std::string &dir) {
+    std::string d = normalizePath(dir);
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
+bool fileExists(const std::string &path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(normalizePath(path), ec);
+}
+
+bool directoryExists(const std::string &path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(normalizePath(path), ec);
+}
+
+void makeDirectories(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::create_directories(normalizePath(path), ec);
+    if (ec) throw Error("Impossibile creare la cartella " + normalizePath(path) + ": " + ec.message());
+}
+
+std::string upper(const std::string &text) {
+    std::string out = text;
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string trim(const std::string &text) {
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    return text.substr(b, e - b);
+}
+
+} // namespace bpx
