@@ -1,0 +1,116 @@
+// bpx call: one export called by name through dlopen/dlsym, as the product's host calls it. Prints
+// "result=N", "buffer=TEXT" for a call with a buffer, and "error=TEXT" when the library reports a
+// failure; keeps the library loaded while a window the call opened is still open.
+#include "host/Comandi.h"
+
+#include "common/Paths.h"
+#include "host/Esportazioni.h"
+#include "host/Libreria.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace bpx::host {
+
+namespace {
+
+bool finestraAperta() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return true;
+    return false;
+}
+
+// Runs the event loop until no top-level window is visible any more: a modeless window of the library
+// lives on after its export returned, and the library must stay loaded until it closes.
+void attendiChiusuraFinestre() {
+    if (!finestraAperta()) return;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, [] {
+        if (!finestraAperta()) QCoreApplication::quit();
+    });
+    controllo.start(100);
+    QApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool leggiUtente(const std::string &testo, std::uint32_t &utente) {
+    char *fine = nullptr;
+    const unsigned long long n = std::strtoull(testo.c_str(), &fine, 10);
+    if (testo.empty() || testo[0] == '-' || *fine != '\0' || n > 0xFFFFFFFFull) return false;
+    utente = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+} // namespace
+
+int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
+    const auto &a = opzioni.argomenti;
+    if (a.size() < 3) {
+        std::cerr << "Uso: bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n";
+        return kUsoErrato;
+    }
+    const std::string &nome = a[1];
+    std::uint32_t utente = 0;
+    if (!leggiUtente(a[2], utente)) {
+        std::cerr << "Numero utente non valido: \"" << a[2] << "\"\n";
+        return kUsoErrato;
+    }
+    const std::vector<std::string> testi(a.begin() + 3, a.end());
+
+    const std::string home = CartellaInstallazione(std::nullopt, opzioni);
+    if (opzioni.ui) {
+        const std::string script = std::filesystem::absolute(*opzioni.ui).string();
+        if (!fileExists(script)) {
+            std::cerr << "Non trovato il file " << *opzioni.ui << "\n";
+            return kUsoErrato;
+        }
+        setenv("BPX_UI_SCRIPT", script.c_str(), 1);
+    }
+
+    void *simbolo = nullptr;
+    try {
+        libreria.emplace(PercorsoLibreria());
+        simbolo = libreria->Richiedi(nome);
+    } catch (const ErroreLibreria &e) {
+        std::cerr << e.what() << "\n";
+        return kErrore;
+    }
+    const Esportazione *esportazione = TrovaEsportazione(nome);
+    if (!esportazione) {
+        std::cerr << "La funzione " << nome << " non è tra quelle che l'host sa chiamare\n";
+        return kUsoErrato;
+    }
+    std::vector<Argomento> argomenti;
+    try {
+        argomenti = PreparaArgomenti(*esportazione, testi);
+    } catch (const std::invalid_argument &e) {
+        std::cerr << e.what() << "\n";
+        return kUsoErrato;
+    }
+    if (!VerificaInstallazione(home)) return kErrore;
+
+    // The window functions record their window in the host's log: enter the identifier first.
+    for (std::size_t i = 0; i < argomenti.size(); ++i)
+        if (std::string(esportazione->etichette[i]) == "Identificativo finestra")
+            RegistraFinestra(home, static_cast<unsigned>(argomenti[i].numero));
+
+    const long long risultato = esportazione->invoca(simbolo, utente, argomenti);
+    std::cout << "result=" << risultato << "\n";
+    if (const auto buffer = TestoBuffer(argomenti)) std::cout << "buffer=" << *buffer << "\n";
+    const std::string errore = libreria->UltimoErrore();
+    if (!errore.empty()) {
+        std::cout << "error=" << errore << "\n";
+        std::cerr << "Errore nell'accesso alla DLL esterna per " << esportazione->soggetto << ": " << errore << "\n";
+    }
+    std::cout.flush();
+
+    attendiChiusuraFinestre();
+    return errore.empty() ? kRiuscito : kErrore;
+}
+
+} // namespace bpx::host

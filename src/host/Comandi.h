@@ -1,0 +1,46 @@
+// The commands of bpx and what they share: where the installation is, and the options read from the
+// command line. Each command returns the process exit status.
+#pragma once
+#include "host/Libreria.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bpx::host {
+
+enum Uscita : int {
+    kRiuscito = 0,
+    kErrore = 1,          // the call or the command failed (message on stderr, error= on stdout for calls)
+    kUsoErrato = 2,       // bad command line
+};
+
+struct Opzioni {
+    std::optional<std::string> home;      // --home DIR
+    std::optional<std::string> ui;        // --ui FILE
+    std::vector<std::string> argomenti;   // everything else, the command first
+};
+
+Opzioni LeggiOpzioni(int argc, char **argv);
+
+// The installation folder: dir when given, else --home, else BRINAPX_HOME, else ./demo-data; absolute.
+// BRINAPX_HOME is set to it, so that the library (and our own store) find the same installation.
+std::string CartellaInstallazione(const std::optional<std::string> &dir, const Opzioni &opzioni);
+// True when the user database of the installation is there; otherwise prints how to create one.
+bool VerificaInstallazione(const std::string &home);
+
+int ComandoInit(const Opzioni &opzioni);
+int ComandoDemo(const Opzioni &opzioni);
+// The library is loaded into the caller's slot, which main() keeps until after the QApplication is gone:
+// the library's windows and objects must never outlive its code.
+int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+
+// Enters the window identifier in the host's window log (BRINALOGFUNZ) of the installation, as the host
+// does before opening a window from outside; the library writes the window's handle there. Returns the
+// identifier entered, or 0 when the log could not be written (the window then opens all the same).
+unsigned RegistraFinestra(const std::string &home, unsigned idFinestra);
+// The next free window identifier of the log (1 when it is empty or unreadable).
+unsigned ProssimaFinestra(const std::string &home);
+
+} // namespace bpx::host
