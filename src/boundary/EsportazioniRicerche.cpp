@@ -1,0 +1,141 @@
+// The thirteen exports of master-data lookups, decodes and account operations. Each runs in the call
+// frame with its parameter group, creates its window or worker, and copies the answer into the host's
+// buffer within the host's size for that call.
+#include "boundary/BrinaPX.h"
+#include "boundary/DimensioniBuffer.h"
+#include "boundary/Frame.h"
+
+#include "lookups/ArchivioRicerca.h"
+#include "lookups/ContoForm.h"
+#include "lookups/NormConForm.h"
+#include "lookups/RicercaBaseForm.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/TabXForm.h"
+
+#include <QDialog>
+
+namespace {
+
+using namespace bpx;
+using namespace bpx::boundary;
+
+// A lookup window: opened on the record whose Codice is the input, shown modally; "&Ritorna" hands back
+// the current record's code, anything else the input. Account codes come back normalised.
+int ricerca(const char *esportazione, const char *soggetto, MembroRicerca membro, std::uint32_t utente,
+            char *codice) {
+    return EseguiChiamata(soggetto, utente, GruppoParametri::Ricerche, [&](Contesto &c) {
+        const std::string ingresso = TestoDaHost(codice);
+        std::string risposta = ingresso;
+        {
+            auto finestra = CreaFinestraRicerca(membro, *c.dataModule);
+            finestra->Posiziona(ingresso);
+            if (finestra->exec() == 1) risposta = finestra->CodiceCorrente();
+        }
+        if (membro == MembroRicerca::PConti && !risposta.empty()) {
+            std::string descrizione;
+            TNormConForm(*c.dataModule).NormConto(risposta, descrizione);
+        }
+        return ScriviBuffer(codice, DimensioneBufferHost(esportazione), risposta);
+    });
+}
+
+// A decode: the buffer names a field of the master table and receives its value for the code given.
+int decodifica(const char *esportazione, const char *soggetto, MembroRicerca membro, std::uint32_t utente,
+               const char *codice, char *campo) {
+    return EseguiChiamata(soggetto, utente, GruppoParametri::Ricerche, [&](Contesto &c) {
+        const std::string nomeCampo = TestoDaHost(campo);
+        ArchivioRicerca archivio(Famiglia(membro), c.store->GetV("LavoroDir"));
+        std::string valore;
+        if (codice) valore = archivio.Decodifica(TestoDaHost(codice), nomeCampo);
+        else archivio.tabella().fieldByName(nomeCampo);   // the field name is still checked
+        return ScriviBuffer(campo, DimensioneBufferHost(esportazione, nomeCampo), valore);
+    });
+}
+
+bool latoClienti(const char *tipo) { return TestoDaHost(tipo) == "C"; }
+
+} // namespace
+
+extern "C" {
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaFornitoE(uint32_t utente, char *codice) {
+    return ricerca("RicercaFornitoE", "ricerca fornitori", MembroRicerca::Fornitori, utente, codice);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoFornitoE(uint32_t utente, const char *codice, char *campo) {
+    return decodifica("DecodificaCampoFornitoE", "decodifica fornitori", MembroRicerca::Fornitori, utente, codice,
+                      campo);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaCodIvaE(uint32_t utente, char *codice) {
+    return ricerca("RicercaCodIvaE", "ricerca codici IVA", MembroRicerca::CodIva, utente, codice);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoCodIvaE(uint32_t utente, const char *codice, char *campo) {
+    return decodifica("DecodificaCampoCodIvaE", "decodifica codici IVA", MembroRicerca::CodIva, utente, codice,
+                      campo);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaPagamentE(uint32_t utente, char *codice) {
+    return ricerca("RicercaPagamentE", "ricerca pagamenti", MembroRicerca::Pagamenti, utente, codice);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoPagamentE(uint32_t utente, const char *codice, char *campo) {
+    return decodifica("DecodificaCampoPagamentE", "decodifica pagamenti", MembroRicerca::Pagamenti, utente,
+                      codice, campo);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaPContiE(uint32_t utente, char *codice) {
+    return ricerca("RicercaPContiE", "ricerca sottoconti", MembroRicerca::PConti, utente, codice);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoPContiE(uint32_t utente, const char *codice, char *campo) {
+    return decodifica("DecodificaCampoPContiE", "decodifica sottoconti", MembroRicerca::PConti, utente, codice,
+                      campo);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL NormPContiE(uint32_t utente, char *codice) {
+    return EseguiChiamata("normalizzazione conti", utente, GruppoParametri::SoloLavoro, [&](Contesto &c) {
+        std::string conto = TestoDaHost(codice);
+        if (!conto.empty()) {
+            std::string descrizione;
+            TNormConForm(*c.dataModule).NormConto(conto, descrizione);
+        }
+        return ScriviBuffer(codice, DimensioneBufferHost("NormPContiE"), conto);
+    });
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL ImpostaPContiE(uint32_t utente, char *codice, const char *codiceCliFor,
+                                                       const char *tipo) {
+    return EseguiChiamata("impostazione conti", utente, GruppoParametri::Conti, [&](Contesto &c) {
+        const std::string ingresso = TestoDaHost(codice);
+        std::string risposta = ingresso;
+        {
+            TContoForm finestra(nullptr, TestoDaHost(codiceCliFor), latoClienti(tipo) ? "cliente" : "fornitore",
+                                ingresso, *c.dataModule);
+            if (finestra.exec() == 1) risposta = finestra.CodiceConto();
+        }
+        return ScriviBuffer(codice, DimensioneBufferHost("ImpostaPContiE"), risposta);
+    });
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL VerificaDelPContiE(uint32_t utente, const char *codiceCliFor,
+                                                           const char *tipo) {
+    return EseguiChiamata("verifica eliminazione conti", utente, GruppoParametri::Conti, [&](Contesto &c) {
+        const std::string persona = TestoDaHost(codiceCliFor);
+        const bool puo = latoClienti(tipo) ? c.dataModule->VerificaDelPContiCli(persona)
+                                           : c.dataModule->VerificaDelPContiFor(persona);
+        return puo ? 1 : 0;
+    });
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaCausaleE(uint32_t utente, char *codice) {
+    return ricerca("RicercaCausaleE", "ricerca causali", MembroRicerca::Causali, utente, codice);
+}
+
+BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoCausaleE(uint32_t utente, const char *codice, char *campo) {
+    return decodifica("DecodificaCampoCausaleE", "decodifica causali", MembroRicerca::Causali, utente, codice,
+                      campo);
+}
+
+} // extern "C"

@@ -1,0 +1,391 @@
+// The account editor window. It works on the chart's own cursor: after loading or creating an account
+// the cursor stays on it, which is how "Ok" later knows that the current code is the record on show
+// and only updates its description and date.
+#include "lookups/ContoForm.h"
+
+#include "common/Cp1252.h"
+#include "common/Date.h"
+#include "common/ItalianFormat.h"
+#include "common/Paths.h"
+#include "lookups/ArchivioRicerca.h"
+#include "lookups/NormConForm.h"
+#include "lookups/SpezzaNome.h"
+#include "platform/tables/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/PosizioneFinestra.h"
+#include "settings/TabXForm.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <climits>
+#include <cstdio>
+
+namespace bpx {
+
+namespace {
+
+constexpr int kLarghezzaNome = 32;
+
+// Whole number as the product reads one (32-bit); nullopt otherwise.
+std::optional<long long> interoDaTesto(const std::string &testo) {
+    auto n = parseInteger(trim(testo));
+    if (!n || *n < INT_MIN || *n > INT_MAX) return std::nullopt;
+    return n;
+}
+
+std::string seiCifre(long long n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%06lld", n);
+    return buf;
+}
+
+std::string primi(const std::string &utf8, int n) { return QString::fromStdString(utf8).left(n).toStdString(); }
+std::string ultimi(const std::string &utf8, int n) { return QString::fromStdString(utf8).right(n).toStdString(); }
+std::string daA(const std::string &utf8, int da, int quanti) {
+    return QString::fromStdString(utf8).mid(da, quanti).toStdString();
+}
+
+} // namespace
+
+TContoForm::TContoForm(QWidget *owner, const std::string &codicePersona, const std::string &parolaTipo,
+                       const std::string &codiceConto, TDataModuleBrinaPX &dataModule)
+    : QDialog(owner), m_codicePersona(codicePersona), m_parolaTipo(parolaTipo), m_codiceConto(codiceConto),
+      m_dataModule(dataModule) {
+    costruisci();
+    m_editCodice->setText(QString::fromStdString(m_codicePersona));
+    Inizializzazione();
+}
+
+TContoForm::~TContoForm() = default;
+
+QLineEdit *TContoForm::campoSolaLettura(const char *nome) {
+    auto *e = new QLineEdit(this);
+    e->setObjectName(nome);
+    e->setReadOnly(true);
+    return e;
+}
+
+void TContoForm::costruisci() {
+    setObjectName("ContoForm");
+    setWindowTitle("Conto");
+    resize(417, 451);
+    setFont(QFont("Tahoma", 8));
+
+    auto etichetta = [this](const char *nome, const char *testo, int x, int y, int w = 100) {
+        auto *l = new QLabel(QString::fromUtf8(testo), this);
+        l->setObjectName(nome);
+        l->setGeometry(x, y, w, 17);
+        return l;
+    };
+    auto pulsanteCampo = [this](const char *nome, const char *testo, int y, QWidget *campo) {
+        auto *b = new QPushButton(QString::fromUtf8(testo), this);
+        b->setObjectName(nome);
+        b->setGeometry(8, y, 97, 23);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, campo, [campo] { campo->setFocus(); });
+        return b;
+    };
+
+    etichetta("LabelPersona", "Persona", 8, 12, 90);
+    m_editCodice = campoSolaLettura("EditCodice");
+    m_editCodice->setGeometry(112, 8, 120, 21);
+    m_editRagSoc = campoSolaLettura("EditRagSoc");
+    m_editRagSoc->setGeometry(112, 34, 289, 21);
+    m_editRagSoc->setMaxLength(64);
+    QFont grassetto = m_editRagSoc->font();
+    grassetto.setBold(true);
+    m_editRagSoc->setFont(grassetto);
+
+    m_comboMastroConto = new QComboBox(this);
+    m_comboMastroConto->setObjectName("ComboMastroConto");
+    m_comboMastroConto->setEditable(false);
+    m_comboMastroConto->setGeometry(112, 72, 289, 21);
+    pulsanteCampo("ButtonMastroConto", "Mastro e Conto", 71, m_comboMastroConto);
+
+    m_editSottoconto = new QLineEdit(this);
+    m_editSottoconto->setObjectName("EditSottoconto");
+    m_editSottoconto->setMaxLength(11);
+    m_editSottoconto->setGeometry(112, 104, 120, 21);
+    pulsanteCampo("ButtonSottoconto", "Sottoconto", 103, m_editSottoconto);
+
+    m_editDescrizione = new QLineEdit(this);
+    m_editDescrizione->setObjectName("EditDescrizione");
+    m_editDescrizione->setGeometry(112, 136, 289, 21);
+    pulsanteCampo("ButtonDescrizione", "Descrizione", 135, m_editDescrizione);
+
+    etichetta("LabelNatura", "Natura", 8, 172);
+    m_editNatura = campoSolaLettura("EditNatura");
+    m_editNatura->setGeometry(112, 168, 60, 21);
+
+    etichetta("LabelProgressivi", "Progressivi:", 8, 212);
+    etichetta("LabelDare", "Dare", 112, 212);
+    etichetta("LabelAvere", "Avere", 262, 212);
+    const struct {
+        const char *etichetta, *testo;
+        QLineEdit **dare, **avere;
+        const char *nomeDare, *nomeAvere;
+    } righe[] = {
+        {"LabelAnnoPrecedente", "Anno precedente:", &m_editTotaleAPDare, &m_editTotaleAPAvere, "EditTotaleAPDare",
+         "EditTotaleAPAvere"},
+        {"LabelAnnoInCorso", "Anno in corso:", &m_editProgrDare, &m_editProgrAvere, "EditProgrDare",
+         "EditProgrAvere"},
+        {"LabelSaldoApertura", "Saldo apertura:", &m_editSaldoAperturaDare, &m_editSaldoAperturaAvere,
+         "EditSaldoAperturaDare", "EditSaldoAperturaAvere"},
+    };
+    int y = 234;
+    for (const auto &r : righe) {
+        etichetta(r.etichetta, r.testo, 8, y + 2);
+        *r.dare = campoSolaLettura(r.nomeDare);
+        (*r.dare)->setGeometry(112, y, 140, 21);
+        (*r.dare)->setAlignment(Qt::AlignRight);
+        *r.avere = campoSolaLettura(r.nomeAvere);
+        (*r.avere)->setGeometry(262, y, 140, 21);
+        (*r.avere)->setAlignment(Qt::AlignRight);
+        y += 28;
+    }
+
+    etichetta("LabelUltimoAgg", "Ultimo agg.", 8, 332);
+    m_editDataUltimoAgg = campoSolaLettura("EditDataUltimoAggiornamento");
+    m_editDataUltimoAgg->setGeometry(112, 328, 100, 21);
+
+    m_buttonOk = new QPushButton("Ok", this);
+    m_buttonOk->setObjectName("ButtonOk");
+    m_buttonOk->setGeometry(236, 384, 75, 25);
+    m_buttonOk->setDefault(true);
+    m_buttonCancel = new QPushButton("Cancel", this);
+    m_buttonCancel->setObjectName("ButtonCancel");
+    m_buttonCancel->setGeometry(322, 384, 75, 25);
+    m_buttonCancel->setAutoDefault(false);
+    connect(m_buttonOk, &QPushButton::clicked, this, [this] {
+        try {
+            ButtonOkClick();
+        } catch (const std::exception &e) {
+            // Database errors on posting: shown, and the window stays open.
+            if (m_tabPConti && m_tabPConti->isOpen() && m_tabPConti->state() != tables::TableState::Browse)
+                m_tabPConti->cancel();
+            ui::showError(e.what());
+        }
+    });
+    connect(m_buttonCancel, &QPushButton::clicked, this, [this] { done(2); });
+
+    setTabOrder(m_comboMastroConto, m_editSottoconto);
+    setTabOrder(m_editSottoconto, m_editDescrizione);
+    setTabOrder(m_editDescrizione, m_buttonOk);
+    setTabOrder(m_buttonOk, m_buttonCancel);
+}
+
+void TContoForm::Inizializzazione() {
+    TTabXForm &store = m_dataModule.TabX();
+    const std::string lavoro = store.GetV("LavoroDir");
+
+    const std::string icona = joinPath(store.programDir(), "Grafica/PCONTI.ICO");
+    if (fileExists(icona)) setWindowIcon(QIcon(QString::fromStdString(icona)));
+
+    firebird::Query &q = m_dataModule.QueryAux1();
+    q.close();
+    q.clearSql();
+    q.addLine(cliente() ? "SELECT RAGSOC FROM CLIENTI" : "SELECT RAGSOC FROM FORNITO");
+    q.addLine("WHERE CODICE = :CODICE");
+    q.setParam("CODICE", m_codicePersona);
+    q.open();
+    const std::string ragSoc = q.eof() ? std::string() : accentsToApostrophe(q.fieldByName("RAGSOC").asString());
+    q.close();
+    m_editRagSoc->setText(QString::fromStdString(ragSoc));
+
+    m_tabPConti = std::make_unique<tables::Table>(joinPath(lavoro, "PCONTI"), "PCONTI.DB");
+    try {
+        m_tabPConti->open();
+        m_tabPConti->setIndexName({});
+        const tables::TableDef &def = m_tabPConti->definition();
+        for (const auto &f : def.fields)
+            if (f.name == "Descrizione" && f.size > 0) m_editDescrizione->setMaxLength(f.size);
+    } catch (const Error &) {
+        if (m_tabPConti->isOpen()) m_tabPConti->close();
+        ui::showError("Errore durante la connessione all'archivio dei conti");
+    }
+    m_tabDitte = std::make_unique<tables::Table>(joinPath(lavoro, "INITAB\\DITTE"), "DITTE.DB");
+    try {
+        m_tabDitte->open();
+    } catch (const Error &) {
+        if (m_tabDitte->isOpen()) m_tabDitte->close();
+        ui::showError("Errore durante la connessione all'archivio delle impostazioni ditta");
+    }
+
+    if (m_tabDitte->isOpen()) {
+        auto uno = ValoreChiave(m_tabDitte->fieldByName("CodiceDitta").type(), "1");
+        if (uno && m_tabDitte->locate("CodiceDitta", *uno)) {
+            m_comboMastroConto->addItem(QString());
+            const std::string prefisso = cliente() ? "MastroClienti" : "MastroFornitori";
+            for (int i = 1; i <= 5; ++i) {
+                const std::string codice = trim(m_tabDitte->fieldByName(prefisso + std::to_string(i)).asString());
+                if (codice.empty() || !m_tabPConti->isOpen() || !m_tabPConti->findKey({codice})) continue;
+                const std::string voce = codice + " - " + m_tabPConti->fieldByName("Descrizione").asString();
+                m_comboMastroConto->addItem(QString::fromStdString(voce));
+            }
+        }
+    }
+
+    if (m_tabPConti->isOpen()) {
+        std::string normalizzato = m_codiceConto;
+        std::string descrizione;
+        TNormConForm(m_dataModule).NormConto(normalizzato, descrizione);
+        if (QString::fromStdString(normalizzato).size() == LunghezzaCodiceSottoconto &&
+            m_tabPConti->findKey({normalizzato})) {
+            m_codiceConto = normalizzato;
+            CaricaInfoPConti();
+            const QString mc = QString::fromStdString(normalizzato).left(5);
+            int scelta = 0;
+            for (int i = 0; i < m_comboMastroConto->count(); ++i)
+                if (!m_comboMastroConto->itemText(i).isEmpty() && m_comboMastroConto->itemText(i).left(5) == mc) {
+                    scelta = i;
+                    break;
+                }
+            if (m_comboMastroConto->count() > 0) m_comboMastroConto->setCurrentIndex(scelta);
+        } else {
+            preparaNuovoConto();
+        }
+    }
+
+    RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::Conto),
+                        store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+}
+
+void TContoForm::preparaNuovoConto() {
+    const std::string persona = ultimi(m_codicePersona, LarghezzaSottoconto);
+    std::string sottoconto;
+    if (auto numeroConto = interoDaTesto(m_codiceConto)) {
+        auto numeroPersona = interoDaTesto(persona);
+        sottoconto = seiCifre(numeroPersona ? *numeroPersona : *numeroConto);
+    } else {
+        sottoconto = RiempiSegmento(persona, LarghezzaSottoconto);
+    }
+    m_editSottoconto->setText(QString::fromStdString(sottoconto));
+    m_editDescrizione->setText(QString::fromStdString(SpezzaNome(m_editRagSoc->text().toStdString(),
+                                                                 kLarghezzaNome).first));
+    m_editNatura->setText(cliente() ? "PA" : "PP");
+    m_editDataUltimoAgg->setText(QString::fromStdString(Date::today().toItalian()));
+    for (QLineEdit *e : {m_editTotaleAPDare, m_editTotaleAPAvere, m_editProgrDare, m_editProgrAvere,
+                         m_editSaldoAperturaDare, m_editSaldoAperturaAvere})
+        e->setText("0");
+}
+
+void TContoForm::CaricaInfoPConti() {
+    tables::Table &t = *m_tabPConti;
+    auto testo = [&t](const char *campo) { return QString::fromStdString(t.fieldByName(campo).asString()); };
+    m_editSottoconto->setText(testo("SottoConto"));
+    m_editDescrizione->setText(testo("Descrizione"));
+    m_editNatura->setText(testo("Natura"));
+    m_editTotaleAPDare->setText(testo("TotaleAPDare"));
+    m_editTotaleAPAvere->setText(testo("TotaleAPAvere"));
+    m_editProgrDare->setText(testo("ProgrDare"));
+    m_editProgrAvere->setText(testo("ProgrAvere"));
+    m_editSaldoAperturaDare->setText(testo("SaldoAperturaDare"));
+    m_editSaldoAperturaAvere->setText(testo("SaldoAperturaAvere"));
+    m_editDataUltimoAgg->setText(testo("DataUltimoAggiornamento"));
+}
+
+bool TContoForm::esisteNelPiano(const std::string &codice) { return m_tabPConti->findKey({codice}); }
+
+void TContoForm::caricaEsistente(const std::string &codice) {
+    if (ui::confirmYesNo("Attenzione: impossibile creare il conto impostato perchè esistente. "
+                         "Carico il conto esistente?")) {
+        m_tabPConti->findKey({codice});
+        CaricaInfoPConti();
+        m_codiceConto = codice;
+    }
+}
+
+void TContoForm::creaNuovoConto(const std::string &codice) {
+    tables::Table &t = *m_tabPConti;
+    t.append();
+    t.fieldByName("Codice").setString(codice);
+    t.fieldByName("Mastro").setString(daA(codice, 0, 2));
+    t.fieldByName("Conto").setString(daA(codice, 2, 3));
+    t.fieldByName("Tipo").setInteger(3);
+    t.fieldByName("Descrizione").setString(m_editDescrizione->text().toStdString());
+    t.fieldByName("SottoConto").setString(m_editSottoconto->text().toStdString());
+    t.fieldByName("Natura").setString(cliente() ? "PA" : "PP");
+    t.fieldByName("DataUltimoAggiornamento").setDate(Date::today());
+    for (const char *campo : {"ProgrDare", "ProgrAvere", "TotaleAPDare", "TotaleAPAvere", "SaldoAperturaDare",
+                              "SaldoAperturaAvere"})
+        t.fieldByName(campo).setFloat(0);
+    t.post();
+    m_codiceConto = codice;
+}
+
+void TContoForm::ButtonOkClick() {
+    const std::string mc = primi(m_comboMastroConto->currentText().toStdString(), 5);
+    std::string sottoconto = m_editSottoconto->text().toStdString();
+    if (mc.empty() || sottoconto.empty()) {
+        ui::showWarning("Attenzione: dati incompleti per creare un nuovo conto associato al " + m_parolaTipo);
+        return;
+    }
+    if (!m_tabPConti || !m_tabPConti->isOpen()) {
+        ui::showError("Errore durante la connessione all'archivio dei conti");
+        return;
+    }
+    sottoconto = RiempiSegmento(sottoconto, LarghezzaSottoconto);
+    if (QString::fromStdString(sottoconto).size() > LarghezzaSottoconto) {
+        // A longer sub-account would give a code of more than 11 characters that no search can reach.
+        ui::showWarning("Attenzione: il sottoconto non può superare i 6 caratteri");
+        return;
+    }
+    const std::string nuovo = mc + sottoconto;
+
+    if (!m_codiceConto.empty() && m_codiceConto != nuovo) {
+        if (!ui::confirmYesNo("Abbandono il conto " + m_codiceConto + " e creo il " + nuovo + " a " +
+                              "cui collegare il " + m_parolaTipo + "?")) {
+            done(1);
+            return;
+        }
+        if (esisteNelPiano(nuovo)) {
+            caricaEsistente(nuovo);
+            return;
+        }
+        creaNuovoConto(nuovo);
+        done(1);
+        return;
+    }
+
+    tables::Table &t = *m_tabPConti;
+    const bool suRecordCorrente = !m_codiceConto.empty() && !t.isEmpty() && !t.eof() &&
+                                  t.fieldByName("Codice").asString() == m_codiceConto;
+    if (suRecordCorrente) {
+        t.edit();
+        t.fieldByName("Descrizione").setString(m_editDescrizione->text().toStdString());
+        t.fieldByName("DataUltimoAggiornamento").setDate(Date::today());
+        t.post();
+        done(1);
+        return;
+    }
+    if (esisteNelPiano(nuovo)) {
+        caricaEsistente(nuovo);
+        return;
+    }
+    if (ui::confirmYesNo("Creo un nuovo conto e aggiorno la scheda " + m_parolaTipo + "?")) {
+        creaNuovoConto(nuovo);
+        done(1);
+    }
+}
+
+void TContoForm::done(int risultato) {
+    if (!m_posizioneSalvata) {
+        m_posizioneSalvata = true;
+        try {
+            TTabXForm &store = m_dataModule.TabX();
+            SalvaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::Conto),
+                           store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+        } catch (const std::exception &e) {
+            ui::showError(e.what());
+        }
+    }
+    QDialog::done(risultato);
+}
+
+} // namespace bpx

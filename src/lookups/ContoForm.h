@@ -1,0 +1,72 @@
+// The account editor: sets the sub-account of a customer or supplier. The user picks one of the
+// accounts allowed by the firm's settings (DITTE.DB), types the sub-account and the description, and
+// the window creates the sub-account, switches the person to another one or updates the current one.
+#pragma once
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace bpx {
+
+class TDataModuleBrinaPX;
+namespace tables {
+class Table;
+}
+
+class TContoForm : public QDialog {
+    Q_OBJECT
+public:
+    // parolaTipo: "cliente" or "fornitore"; codiceConto: the person's current account code.
+    TContoForm(QWidget *owner, const std::string &codicePersona, const std::string &parolaTipo,
+               const std::string &codiceConto, TDataModuleBrinaPX &dataModule);
+    ~TContoForm() override;
+
+    // The current account code: the caller's, or the one the user switched to or created.
+    const std::string &CodiceConto() const { return m_codiceConto; }
+
+    void Inizializzazione();
+    void CaricaInfoPConti();
+    void ButtonOkClick();
+
+    void done(int risultato) override;
+
+private:
+    void costruisci();
+    void preparaNuovoConto();
+    void creaNuovoConto(const std::string &codice);
+    bool esisteNelPiano(const std::string &codice);
+    void caricaEsistente(const std::string &codice);
+    bool cliente() const { return m_parolaTipo == "cliente"; }
+    QLineEdit *campoSolaLettura(const char *nome);
+
+    std::string m_codicePersona;
+    std::string m_parolaTipo;
+    std::string m_codiceConto;
+    TDataModuleBrinaPX &m_dataModule;
+    std::unique_ptr<tables::Table> m_tabPConti;
+    std::unique_ptr<tables::Table> m_tabDitte;
+    bool m_posizioneSalvata = false;
+
+    QLineEdit *m_editCodice = nullptr;
+    QLineEdit *m_editRagSoc = nullptr;
+    QComboBox *m_comboMastroConto = nullptr;
+    QLineEdit *m_editSottoconto = nullptr;
+    QLineEdit *m_editDescrizione = nullptr;
+    QLineEdit *m_editNatura = nullptr;
+    QLineEdit *m_editTotaleAPDare = nullptr;
+    QLineEdit *m_editTotaleAPAvere = nullptr;
+    QLineEdit *m_editProgrDare = nullptr;
+    QLineEdit *m_editProgrAvere = nullptr;
+    QLineEdit *m_editSaldoAperturaDare = nullptr;
+    QLineEdit *m_editSaldoAperturaAvere = nullptr;
+    QLineEdit *m_editDataUltimoAgg = nullptr;
+    QPushButton *m_buttonOk = nullptr;
+    QPushButton *m_buttonCancel = nullptr;
+};
+
+} // namespace bpx

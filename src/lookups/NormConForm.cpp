@@ -1,0 +1,106 @@
+// Account-code normalisation: split the typed text into group, account and sub-account, fill each
+// segment, then ask the chart how much of the code exists. Characters are counted as characters, not
+// bytes, so an accented letter in a typed code takes one place like any other.
+#include "lookups/NormConForm.h"
+
+#include "common/Paths.h"
+#include "platform/tables/Table.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/TabXForm.h"
+
+#include <QString>
+
+namespace bpx {
+
+namespace {
+
+bool soloCifre(const QString &s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < QChar('0') || c > QChar('9')) return false;
+    return true;
+}
+
+bool separatore(QChar c) { return c == QChar(' ') || c == QChar('.'); }
+
+// Reads up to width characters from pos, stopping before a separator or the end.
+QString leggiSegmento(const QString &testo, int &pos, int larghezza) {
+    QString seg;
+    while (pos < testo.size() && seg.size() < larghezza && !separatore(testo[pos])) seg += testo[pos++];
+    return seg;
+}
+
+} // namespace
+
+std::string RiempiSegmento(const std::string &segmento, int larghezza) {
+    QString s = QString::fromStdString(segmento);
+    if (s.isEmpty() || s.size() >= larghezza) return segmento;
+    if (soloCifre(s)) return QString(s).rightJustified(larghezza, QChar('0')).toStdString();
+    return QString(s).leftJustified(larghezza, QChar('_')).toStdString();
+}
+
+SegmentiConto DividiCodiceConto(const std::string &codice) {
+    const QString testo = QString::fromStdString(codice).left(13);
+    int pos = 0;
+    SegmentiConto s;
+    s.mastro = leggiSegmento(testo, pos, LarghezzaMastro).toStdString();
+    if (pos < testo.size() && separatore(testo[pos])) ++pos;
+    s.conto = leggiSegmento(testo, pos, LarghezzaConto).toStdString();
+    if (pos < testo.size() && separatore(testo[pos])) ++pos;
+    s.sottoconto = leggiSegmento(testo, pos, LarghezzaSottoconto).toStdString();
+    return s;
+}
+
+TNormConForm::TNormConForm(TDataModuleBrinaPX &dataModule) : m_dataModule(&dataModule) {}
+
+TNormConForm::TNormConForm(std::string lavoroDir) : m_lavoroDir(std::move(lavoroDir)) {}
+
+std::string TNormConForm::lavoroDir() const {
+    return m_dataModule ? m_dataModule->TabX().GetV("LavoroDir") : m_lavoroDir;
+}
+
+void TNormConForm::NormConto(std::string &codice, std::string &descrizione) const {
+    SegmentiConto seg = DividiCodiceConto(codice);
+    std::string mastro = RiempiSegmento(seg.mastro, LarghezzaMastro);
+    std::string conto = RiempiSegmento(seg.conto, LarghezzaConto);
+    std::string sottoconto = RiempiSegmento(seg.sottoconto, LarghezzaSottoconto);
+    descrizione.clear();
+
+    tables::Table pconti(joinPath(lavoroDir(), "PCONTI"), "PCONTI.DB");
+    pconti.open();
+    const std::string chiave = mastro + conto + sottoconto;
+    if (pconti.findKey({chiave})) {
+        const long long tipo = pconti.fieldByName("Tipo").asInteger();
+        if (tipo == 3) {
+            codice = chiave;
+            descrizione = pconti.fieldByName("Descrizione").asString();
+            return;
+        }
+        if (tipo == 2) {
+            sottoconto = "******";
+        } else if (tipo == 1) {
+            conto = "***";
+            sottoconto.clear();
+        }
+    } else if (pconti.findKey({mastro})) {
+        if (pconti.findKey({mastro + conto})) {
+            sottoconto = "******";
+        } else {
+            conto = "***";
+            sottoconto.clear();
+        }
+    } else {
+        mastro = "**";
+        conto.clear();
+        sottoconto.clear();
+    }
+    pconti.close();
+
+    codice = mastro;
+    if (!conto.empty()) {
+        codice += conto;
+        if (!sottoconto.empty()) codice += sottoconto;
+    }
+}
+
+} // namespace bpx
