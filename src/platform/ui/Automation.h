@@ -14,7 +14,8 @@ class QApplication;
 
 namespace bpx::ui {
 
-// Makes sure a QApplication exists (the host's, or one created here). Returns it.
+// Makes sure a QApplication exists (the host's, or one created here). Returns it. It also installs the
+// window transcript and starts the script named by BPX_UI_SCRIPT, once per process.
 QApplication *ensureApplication();
 
 class Automation {
@@ -31,6 +32,14 @@ public:
     using FailureHandler = std::function<void(const std::string &message)>;
     static void setFailureHandler(FailureHandler handler);
     static void fail(const std::string &message);
+    // Passing an empty handler puts the default back.
+
+    // Seconds a step may wait for its window or box, and a modal window may stay open after the last
+    // step, with nothing happening: BPX_UI_TIMEOUT (default 10).
+    static double timeoutSeconds();
+    // Long jobs that keep the event loop turning (progress displays) call this so that a step waiting
+    // for the window or box that comes at their end is not taken for a stuck run.
+    static void keepAlive();
 
     // Box answers: the next script step must be of the matching kind; otherwise fail().
     virtual std::string answerBox(const std::string &kindTag, const std::string &text,
@@ -41,7 +50,12 @@ public:
     virtual ~Automation() = default;
 };
 
-// One transcript line on standard error, always written (automation or not).
+// One transcript line on standard error, always written (automation or not). Line breaks inside the
+// line are written as blanks, so that every box stays on one line.
 void transcript(const std::string &line);
+
+// Also hands every transcript line to the sink (tests); an empty sink removes it.
+using TranscriptSink = std::function<void(const std::string &line)>;
+void setTranscriptSink(TranscriptSink sink);
 
 } // namespace bpx::ui

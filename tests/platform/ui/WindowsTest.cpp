@@ -1,0 +1,355 @@
+// Windows driven by scripts: the input dialogs, a window with the usual controls, windows that come
+// later, nested modal windows with boxes inside, and the runs that must fail instead of hanging.
+#include "UiFixture.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/InputDialogs.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+using namespace bpx::ui;
+
+namespace {
+
+class Windows : public bpx::test::UiFixture {};
+
+// A window with one control of each kind the scripts handle.
+class SampleWindow : public QWidget {
+public:
+    explicit SampleWindow(const QString &caption = QStringLiteral("Prova comandi - Ditta: DEMO")) {
+        setWindowTitle(caption);
+        auto *layout = new QVBoxLayout(this);
+        grid = new QTableWidget(5, 2, this);
+        grid->setObjectName("Griglia");
+        for (int r = 0; r < 5; ++r) {
+            grid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+            grid->setItem(r, 1, new QTableWidgetItem(QStringLiteral("Riga %1").arg(r + 1)));
+        }
+        combo = new QComboBox(this);
+        combo->setObjectName("ComboSerie");
+        combo->addItems({"Prima serie", "Seconda serie", "Terza serie"});
+        list = new QListWidget(this);
+        list->setObjectName("ListaConti");
+        list->addItems({"Alfa", "Beta", "Gamma"});
+        group = new QGroupBox("&Ordine", this);
+        group->setObjectName("RadioOrdine");
+        auto *groupLayout = new QVBoxLayout(group);
+        byCode = new QRadioButton("Per &codice", group);
+        byName = new QRadioButton("Per descrizione", group);
+        byCode->setChecked(true);
+        groupLayout->addWidget(byCode);
+        groupLayout->addWidget(byName);
+        check = new QCheckBox("Stampa", this);
+        check->setObjectName("CheckStampa");
+        notes = new QLineEdit(this);
+        notes->setObjectName("EditNote");
+        disabled = new QPushButton("Esegui", this);
+        disabled->setObjectName("ButtonEsegui");
+        disabled->setEnabled(false);
+        auto *close = new QPushButton("Ch&iudi", this);
+        close->setObjectName("ButtonChiudi");
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        for (QWidget *w : std::initializer_list<QWidget *>{grid, combo, list, group, check, notes, disabled, close})
+            layout->addWidget(w);
+    }
+    QTableWidget *grid;
+    QComboBox *combo;
+    QListWidget *list;
+    QGroupBox *group;
+    QRadioButton *byCode;
+    QRadioButton *byName;
+    QCheckBox *check;
+    QLineEdit *notes;
+    QPushButton *disabled;
+};
+
+TEST_F(Windows, ControlsOfAWindow) {
+    SampleWindow w;
+    Automation::startFromText("window Prova comandi\n"
+                              "grid Griglia 3\n"
+                              "key Griglia Down\n"
+                              "choose ComboSerie sec\n"
+                              "choose Ordine Per descrizione\n"
+                              "check CheckStampa on\n"
+                              "choose ListaConti Beta\n"
+                              "type EditNote nota di prova\n"
+                              "click Chiudi\n");
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible() || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    EXPECT_EQ(w.grid->currentIndex().row(), 3);
+    EXPECT_EQ(w.combo->currentText(), "Seconda serie");
+    EXPECT_TRUE(w.byName->isChecked());
+    EXPECT_TRUE(w.check->isChecked());
+    EXPECT_EQ(w.list->currentItem()->text(), "Beta");
+    EXPECT_EQ(w.notes->text(), "nota di prova");
+    EXPECT_TRUE(Automation::instance()->finished());
+    EXPECT_TRUE(hasLine("[window] Prova comandi - Ditta: DEMO"));
+}
+
+TEST_F(Windows, StepsThatCannotBeDoneFail) {
+    struct Case {
+        std::string step;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"click Inesistente",
+         "line 2 (click Inesistente): no button Inesistente in the window \"Prova comandi - Ditta: DEMO\""},
+        {"click ButtonEsegui", "line 2 (click ButtonEsegui): the control ButtonEsegui is disabled"},
+        {"click Esegui", "line 2 (click Esegui): the control Esegui is disabled"},
+        {"type Griglia abc", "line 2 (type Griglia abc): Griglia is not a field that takes text"},
+        {"choose ComboSerie Quarta", "line 2 (choose ComboSerie Quarta): the list ComboSerie has no item \"Quarta\""},
+        {"grid Griglia 6", "line 2 (grid Griglia 6): the grid Griglia has 5 rows, not 6"},
+        {"check EditNote on", "line 2 (check EditNote on): EditNote is not a check box"},
+        {"key Nessuno F2", "line 2 (key Nessuno F2): no control named Nessuno in the window \"Prova comandi - Ditta: DEMO\""},
+    };
+    for (const Case &c : cases) {
+        failures.clear();
+        SampleWindow w;
+        Automation::startFromText("window Prova comandi\n" + c.step + "\n");
+        w.show();
+        ASSERT_TRUE(waitFor([&] { return !failures.empty(); })) << c.step;
+        EXPECT_EQ(failures[0], c.failure);
+        Automation::stop();
+    }
+}
+
+TEST_F(Windows, ControlStepsNeedATargetWindow) {
+    Automation::startFromText("click OKBtn");
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], "line 1 (click OKBtn): no target window: the script needs a 'window' step first");
+}
+
+TEST_F(Windows, WindowStepWaitsForAWindowShownLater) {
+    SampleWindow w(QStringLiteral("Compare dopo"));
+    Automation::startFromText("window Compare dopo\nclick ButtonChiudi\n");
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        w.show();
+        shown = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return (shown && !w.isVisible()) || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+}
+
+TEST_F(Windows, WindowStepTakesTheNewestMatchingWindow) {
+    SampleWindow older(QStringLiteral("Elenco A"));
+    SampleWindow newer(QStringLiteral("Elenco B"));
+    older.show();
+    newer.show();
+    Automation::startFromText("window Elenco\nclose\n");
+    ASSERT_TRUE(waitFor([&] { return !newer.isVisible() || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    EXPECT_TRUE(older.isVisible());
+}
+
+TEST_F(Windows, AWindowThatNeverComesFails) {
+    SampleWindow other(QStringLiteral("Altra finestra"));
+    other.show();
+    Automation::startFromText("window Mai vista\n");
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], "line 1 (window Mai vista): no window whose caption contains \"Mai vista\" was shown "
+                           "within 2 s (open windows: \"Altra finestra\")");
+}
+
+TEST_F(Windows, ABoxAwaitedThatNeverComesFails) {
+    Automation::startFromText("answer Yes\n");
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], "line 1 (answer Yes): no message box came within 2 s");
+}
+
+TEST_F(Windows, WindowsAreInTheTranscriptWithoutScript) {
+    SampleWindow w(QStringLiteral("Finestra senza script"));
+    w.show();
+    EXPECT_TRUE(hasLine("[window] Finestra senza script"));
+}
+
+TEST_F(Windows, ShotSavesAPicture) {
+    bpx::test::TempDir dir;
+    const std::string path = dir.file("foto/dialog.png");
+    TAraIn1Form dialog;
+    Automation::startFromText("window Dialog\nshot " + path + "\nclick OKBtn\n");
+    EXPECT_EQ(dialog.exec(), 1);
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    QImage image(QString::fromStdString(path));
+    EXPECT_FALSE(image.isNull());
+}
+
+// A main window whose buttons open the value dialog and ask a confirmation, as the lookups do.
+class MainWindow : public QWidget {
+public:
+    MainWindow() {
+        setWindowTitle("Ricerche sottoconti");
+        auto *layout = new QVBoxLayout(this);
+        auto *open = new QPushButton("&1.Codice", this);
+        open->setObjectName("ButtonCodice");
+        connect(open, &QPushButton::clicked, this, [this] {
+            TAraIn1Form dialog(this);
+            dialog.setCaption("RICERCA PER SOTTOCONTO");
+            dialog.setLabelText("Inserisci il sottoconto:");
+            dialog.setMaxLength(11);
+            if (dialog.exec() == 1) code = dialog.text();
+        });
+        auto *ask = new QPushButton("Conferma", this);
+        ask->setObjectName("ButtonConferma");
+        connect(ask, &QPushButton::clicked, this, [this] { confirmed = confirmYesNo("Procedere con la ricerca?"); });
+        auto *close = new QPushButton("Ch&iudi", this);
+        close->setObjectName("ButtonChiudi");
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        layout->addWidget(open);
+        layout->addWidget(ask);
+        layout->addWidget(close);
+    }
+    std::string code;
+    bool confirmed = false;
+};
+
+TEST_F(Windows, NestedModalWindowAndBoxInsideAWindow) {
+    MainWindow w;
+    Automation::startFromText("window Ricerche sottoconti\n"
+                              "click ButtonCodice\n"
+                              "window RICERCA PER SOTTOCONTO\n"
+                              "type Edit1 123456789012345\n"
+                              "click OKBtn\n"
+                              "window Ricerche sottoconti\n"
+                              "click Conferma\n"
+                              "answer Yes Procedere\n"
+                              "click Chiudi\n");
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible() || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    EXPECT_EQ(w.code, "12345678901");   // at most 11 characters, as typed into the field
+    EXPECT_TRUE(w.confirmed);
+    std::vector<std::string> expected = {"[window] Ricerche sottoconti", "[window] RICERCA PER SOTTOCONTO",
+                                         "[confirm] Procedere con la ricerca? -> Yes"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(Windows, ScriptEndingWhileAModalWindowIsOpenFails) {
+    TAraIn1Form dialog;
+    Automation::startFromText("window Dialog\ntype Edit1 abc\n");
+    EXPECT_EQ(dialog.exec(), 2);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "the script ended while the window Dialog is still open");
+}
+
+// ----- the input dialogs -----
+
+TEST_F(Windows, ValueDialogLooksAsDesigned) {
+    TAraIn1Form dialog;
+    EXPECT_EQ(dialog.caption(), "Dialog");
+    EXPECT_EQ(dialog.labelText(), "Inserisci il valore:");
+    EXPECT_EQ(dialog.edit1()->objectName(), "Edit1");
+    EXPECT_EQ(dialog.okButton()->objectName(), "OKBtn");
+    EXPECT_EQ(dialog.cancelButton()->objectName(), "CancelBtn");
+    dialog.setText("ABC");
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), dialog.edit1());
+    dialog.close();
+
+    TAraIn2Form two;
+    EXPECT_EQ(two.caption(), "Dialog");
+    EXPECT_EQ(two.labelText(), "Inserisci data e numero:");
+    EXPECT_EQ(two.edit2()->objectName(), "Edit2");
+    two.show();
+    EXPECT_EQ(two.focusWidget(), two.edit1());
+    two.close();
+}
+
+TEST_F(Windows, ValueDialogResults) {
+    struct Case {
+        std::string steps;
+        int result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"type Edit1 abc\nclick OKBtn", 1, "abc"},
+        {"type Edit1 abc\nclick &OK", 1, "abc"},
+        {"type Edit1 abc\nkey Edit1 Enter", 1, "abc"},
+        {"type Edit1 abc\nclick CancelBtn", 2, "abc"},
+        {"type Edit1 abc\nclick Cancel", 2, "abc"},
+        {"type Edit1 abc\nkey Edit1 Escape", 2, "abc"},
+        {"type Edit1\nclick OKBtn", 1, ""},
+        {"close", 2, "iniziale"},
+    };
+    for (const Case &c : cases) {
+        TAraIn1Form dialog;
+        dialog.setText("iniziale");
+        Automation::startFromText("window Dialog\n" + c.steps + "\n");
+        EXPECT_EQ(dialog.exec(), c.result) << c.steps;
+        EXPECT_EQ(dialog.modalResult(), c.result);
+        EXPECT_EQ(dialog.text(), c.text) << c.steps;
+        Automation::stop();
+    }
+    EXPECT_TRUE(failures.empty()) << allFailures();
+}
+
+TEST_F(Windows, DateAndNumberDialog) {
+    TAraIn2Form dialog;
+    dialog.setCaption("Configurazione archivio");
+    Automation::startFromText("window Configurazione archivio\ntype Edit1 31/12/2024\ntype Edit2 42\nclick OKBtn\n");
+    EXPECT_EQ(dialog.exec(), 1);
+    EXPECT_EQ(dialog.text(), "31/12/2024");
+    EXPECT_EQ(dialog.text2(), "42");
+    EXPECT_TRUE(failures.empty()) << allFailures();
+}
+
+// The account lookup rewrites the typed code when Enter is pressed, when the field is left and when
+// the dialog closes; a stand-in normaliser makes the three visible.
+std::string upperPadded(const std::string &s) {
+    std::string out = s;
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+    while (!out.empty() && out.size() < 6) out += '_';
+    return out;
+}
+
+TEST_F(Windows, NormaliserRunsOnEnterOnLeavingAndOnClosing) {
+    {
+        TAraIn1Form dialog;
+        dialog.setNormaliser(upperPadded);
+        dialog.show();
+        dialog.edit1()->setText("ab");
+        QTest::keyClick(dialog.edit1(), Qt::Key_Return);
+        EXPECT_EQ(dialog.text(), "AB____");
+        EXPECT_EQ(dialog.modalResult(), 1);   // Enter also confirms: OK is the default button
+    }
+    {
+        TAraIn1Form dialog;
+        dialog.setNormaliser(upperPadded);
+        int left = 0;
+        QObject::connect(&dialog, &AraInDialog::edit1Left, [&] { ++left; });
+        dialog.show();
+        dialog.edit1()->setText("cd");
+        emit dialog.edit1()->editingFinished();   // what leaving the field sends
+        EXPECT_EQ(dialog.text(), "CD____");
+        EXPECT_EQ(left, 1);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.close();
+    }
+    {
+        TAraIn1Form dialog;
+        dialog.setNormaliser(upperPadded);
+        dialog.show();
+        dialog.edit1()->setText("ef");
+        dialog.cancelButton()->click();
+        EXPECT_EQ(dialog.text(), "EF____");
+        EXPECT_EQ(dialog.modalResult(), 2);
+    }
+}
+
+} // namespace
