@@ -13,9 +13,23 @@
 
 namespace bpx::firebird {
 
+// The engine could not open the database because its file (or folder) is not there. Any other failure
+// (locked, refused login, server down, damaged file) is a plain DatabaseError, so that the caller
+// never creates a new empty database in place of one that merely failed to open.
+struct MissingDatabaseError : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
 // Must run before the client library is first used in the process (sets FIREBIRD to the private root).
 // Idempotent. Called by every Database constructor, so explicit calls are only needed for tools.
+// The private root is /tmp/brinapx-firebird-<uid> (owned by the user, not writable by others), with
+// the lock files in its "lock" folder; every process of the user finds the same one, which is what
+// lets them share a database. A FIREBIRD already set is kept when its firebird.conf runs a shared
+// mode (SuperClassic or Classic); otherwise it is replaced, since the exclusive mode would lock
+// other programs out of the files.
 void prepareEnvironment();
+// The private root in use (after prepareEnvironment), for tools that start the engine's utilities.
+std::string environmentRoot();
 
 // The administrator password of the deployment: BRINAPX_FB_PASSWORD, else "[Firebird] Password=" of
 // brinapx.ini in programDir (when given). Empty when not configured. Never logged.
@@ -34,11 +48,16 @@ public:
     const std::string &databaseName() const;
     void setUser(const std::string &user);           // default "SYSDBA"
     void setPassword(const std::string &password);   // default administratorPassword()
+    // A name with "host:" (or "host/port:") in front reaches a server; anything else the embedded engine.
+    static bool isRemoteName(const std::string &name);
 
-    void connect();                                  // throws DatabaseError with the engine's message
+    // Throws MissingDatabaseError when the file is not there, DatabaseError with the engine's message
+    // otherwise. The connection character set is UTF8: all text inside the library is UTF-8.
+    void connect();
     void disconnect();                               // ends open transactions (rolled back)
     bool connected() const;
-    // Creates the database (page size 4096, dialect 3) and leaves it connected.
+    // Creates the database (page size 4096, dialect 3, default character set UTF8) and leaves it
+    // connected. The engine refuses to create over an existing file.
     void createDatabase();
 
     // Catalogue and generators.
@@ -63,6 +82,7 @@ public:
 
     void start();
     void commit();
+    // Commits and stays active with a new snapshot; open queries keep the rows they had (read to the end).
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
@@ -120,10 +140,12 @@ public:
 
     bool eof() const;
     void next();
+    void first();                    // back to the first row (the rows read are kept)
     long long recordCount();         // fetches all the rows, then stays on the current one
     int fieldCount() const;
     QueryField field(int index) const;
     QueryField fieldByName(const std::string &name) const;  // throws DatabaseError for an unknown column
+    int fieldIndex(const std::string &name) const;          // -1 for an unknown column
     int rowsAffected() const;
 
     struct Impl;
