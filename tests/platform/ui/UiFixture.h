@@ -35,6 +35,7 @@ protected:
         bpx::ui::Automation::setFailureHandler({});
         bpx::ui::setTranscriptSink({});
         unsetenv("BPX_UI_TIMEOUT");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
