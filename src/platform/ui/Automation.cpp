@@ -612,6 +612,10 @@ protected:
                 transcript("[window] " + ss(w->windowTitle()));
                 if (g_runner) g_runner->windowShown();
             }
+        } else if (event->type() == QEvent::WindowTitleChange && g_runner && object->isWidgetType()) {
+            // A window re-captioned after it was shown may be the one a step waits for.
+            auto *w = static_cast<QWidget *>(object);
+            if (w->isVisible() && isTrackedWindow(w)) g_runner->windowShown();
         }
         return false;
     }

@@ -147,6 +147,15 @@ TEST_F(Windows, WindowStepWaitsForAWindowShownLater) {
     EXPECT_TRUE(failures.empty()) << allFailures();
 }
 
+TEST_F(Windows, WindowStepSeesACaptionSetAfterShowing) {
+    SampleWindow w(QStringLiteral("Caricamento..."));
+    w.show();
+    Automation::startFromText("window Contabilizza fatture\nclose\n");
+    QTimer::singleShot(300, [&] { w.setWindowTitle("Contabilizza fatture - Ditta: DEMO"); });
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible() || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+}
+
 TEST_F(Windows, WindowStepTakesTheNewestMatchingWindow) {
     SampleWindow older(QStringLiteral("Elenco A"));
     SampleWindow newer(QStringLiteral("Elenco B"));
