@@ -1,8 +1,8 @@
-// The five lookups of master data (accounts, reason codes, VAT codes, payment terms, suppliers) are one
-// design: this file holds what tells them apart (the family table) and the plain part they share, the
-// master table opened under LavoroDir with its positioning, key searches and field decoding. The
-// windows (RicercaBaseForm.h) and the decode exports both work through it.
+// The plain part the five lookups share: the master table of a member of the family, opened under
+// LavoroDir, with its positioning, key searches and field decoding. The windows (RicercaBaseForm.h) and
+// the decode exports both work through it.
 #pragma once
+#include "lookups/FamigliaRicerca.h"
 #include "platform/tables/Table.h"
 
 #include <optional>
@@ -11,34 +11,6 @@
 
 namespace bpx {
 
-enum class MembroRicerca { PConti, Causali, CodIva, Pagamenti, Fornitori };
-
-// One search by a key: its button and marker panel, the field and index it uses, and its input box.
-struct RicercaPerChiave {
-    std::string caption;      // "&1.Codice"
-    std::string pulsante;     // objectName of the button ("ButtonCodice")
-    std::string pannello;     // objectName of the yellow marker panel ("PanelCodice")
-    std::string campo;        // key field
-    std::string indice;       // empty: primary index
-    std::string titolo;       // caption of the input box
-    std::string prompt;       // prompt of the input box
-};
-
-struct FamigliaRicerca {
-    MembroRicerca membro;
-    std::string classe;              // "TRCausaliForm"
-    std::string caption;             // "Ricerca causale"
-    std::string cartella;            // under LavoroDir ("INITAB\\CAUSALI")
-    std::string file;                // "CAUSALI.DB"
-    std::vector<std::string> campi;  // fields shown, in grid order
-    std::vector<RicercaPerChiave> ricerche;
-    std::string icona;               // under the program directory
-    std::string erroreApertura;
-    std::string erroreRitornoQuery;
-    bool soloSottoconti = false;     // key searches restrict the chart to sub-accounts (Tipo 3)
-};
-
-const FamigliaRicerca &Famiglia(MembroRicerca membro);
 
 // Reads a typed text as a key value for a field: numbers for numeric fields, the text otherwise.
 // nullopt when the text does not read as the field's type.

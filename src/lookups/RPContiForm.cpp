@@ -3,6 +3,7 @@
 #include "lookups/RPContiForm.h"
 
 #include "common/Paths.h"
+#include "lookups/ArchivioRicerca.h"
 #include "lookups/NormConForm.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"

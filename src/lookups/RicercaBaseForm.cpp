@@ -4,6 +4,7 @@
 #include "lookups/RicercaBaseForm.h"
 
 #include "common/Paths.h"
+#include "lookups/ArchivioRicerca.h"
 #include "lookups/RCausaliForm.h"
 #include "lookups/RCodIvaForm.h"
 #include "lookups/RFornitoForm.h"
@@ -59,6 +60,10 @@ TRicercaBaseForm::TRicercaBaseForm(QWidget *owner, TDataModuleBrinaPX &dataModul
 }
 
 TRicercaBaseForm::~TRicercaBaseForm() = default;
+
+const FamigliaRicerca &TRicercaBaseForm::famiglia() const { return m_archivio->famiglia(); }
+ArchivioRicerca &TRicercaBaseForm::archivio() { return *m_archivio; }
+tables::Table &TRicercaBaseForm::tabella() { return m_archivio->tabella(); }
 
 void TRicercaBaseForm::esegui(const std::function<void()> &azione) {
     try {

@@ -3,7 +3,7 @@
 // panels, the generic search and "&Ritorna" / "Ch&iudi". The members differ only by their family table
 // (ArchivioRicerca.h); the accounts window adds its own code search and the nature of the account.
 #pragma once
-#include "lookups/ArchivioRicerca.h"
+#include "lookups/FamigliaRicerca.h"
 #include "lookups/RicercaGenerica.h"
 
 #include <QDialog>
@@ -22,7 +22,11 @@ class QWidget;
 
 namespace bpx {
 
+class ArchivioRicerca;
 class TDataModuleBrinaPX;
+namespace tables {
+class Table;
+}
 namespace ui {
 class DataGrid;
 class TableModel;
@@ -34,9 +38,9 @@ public:
     TRicercaBaseForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const FamigliaRicerca &famiglia);
     ~TRicercaBaseForm() override;
 
-    const FamigliaRicerca &famiglia() const { return m_archivio->famiglia(); }
-    ArchivioRicerca &archivio() { return *m_archivio; }
-    tables::Table &tabella() { return m_archivio->tabella(); }
+    const FamigliaRicerca &famiglia() const;
+    ArchivioRicerca &archivio();
+    tables::Table &tabella();
     ui::DataGrid *griglia() const { return m_griglia; }
     TDataModuleBrinaPX &dataModule() const { return m_dataModule; }
     const StatoRicercaGenerica &statoRicerca() const { return m_stato; }

@@ -1,0 +1,247 @@
+// The account editor: preparing a new account for a person, creating it, updating the account on show,
+// switching to another account (No keeps the old one, Yes loads an existing one or creates the new
+// one), incomplete data, and the editor reached through ImpostaPContiE.
+#include "lookups/ContoForm.h"
+
+#include "LookupsFixture.h"
+#include "common/Date.h"
+#include "host/demo/DatiDemo.h"
+#include "lookups/SpezzaNome.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace bpx {
+namespace {
+
+class ContoFormTest : public test::LookupsFixture {
+protected:
+    void SetUp() override {
+        LookupsFixture::SetUp();
+        apriContesto();
+    }
+
+    static std::string testo(TContoForm &f, const char *nome) {
+        auto *e = f.findChild<QLineEdit *>(nome);
+        EXPECT_NE(e, nullptr) << nome;
+        return e ? e->text().toStdString() : std::string();
+    }
+    static void scrivi(TContoForm &f, const char *nome, const std::string &valore) {
+        f.findChild<QLineEdit *>(nome)->setText(QString::fromStdString(valore));
+    }
+    static QComboBox *lista(TContoForm &f) { return f.findChild<QComboBox *>("ComboMastroConto"); }
+
+    // The first allowed account of the side, as the list shows it (code + " - " + description).
+    std::string primoMastro(bool cliente) {
+        const auto &ditta = demo::dati::DatiDitta();
+        for (const char *codice : cliente ? ditta.mastroClienti : ditta.mastroFornitori)
+            if (codice && *codice && esisteConto(codice)) return codice;
+        ADD_FAILURE() << "the demo firm allows no account that exists in the chart";
+        return {};
+    }
+
+    std::string campoConto(const std::string &codice, const char *campo) {
+        tables::Table t(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB");
+        t.open();
+        if (!t.findKey({codice})) return "<assente>";
+        return t.fieldByName(campo).asString();
+    }
+};
+
+TEST_F(ContoFormTest, PreparazioneDelNuovoConto) {
+    const std::string nome = "Ferramenta Bianchi di Giovanni Bianchi e Figli";
+    aggiungiPersona("CLIENTI", "123", nome, "");
+    TContoForm f(nullptr, "123", "cliente", "", *dataModule);
+    EXPECT_EQ(f.windowTitle().toStdString(), "Conto");
+    EXPECT_EQ(f.size(), QSize(417, 451));
+    EXPECT_EQ(testo(f, "EditCodice"), "123");
+    EXPECT_EQ(testo(f, "EditRagSoc"), nome);
+    EXPECT_EQ(testo(f, "EditSottoconto"), "000123");
+    EXPECT_EQ(testo(f, "EditDescrizione"), "Ferramenta Bianchi di Giovanni");
+    EXPECT_EQ(testo(f, "EditDescrizione"), SpezzaNome(nome, 32).first);
+    EXPECT_EQ(testo(f, "EditNatura"), "PA");
+    EXPECT_EQ(testo(f, "EditDataUltimoAggiornamento"), Date::today().toItalian());
+    for (const char *campo : {"EditTotaleAPDare", "EditTotaleAPAvere", "EditProgrDare", "EditProgrAvere",
+                              "EditSaldoAperturaDare", "EditSaldoAperturaAvere"})
+        EXPECT_EQ(testo(f, campo), "0") << campo;
+
+    // The list: an empty entry, then the allowed accounts that the chart has, with their description.
+    QComboBox *l = lista(f);
+    ASSERT_GE(l->count(), 2);
+    EXPECT_EQ(l->itemText(0), "");
+    const auto &ditta = demo::dati::DatiDitta();
+    int attese = 1;
+    for (const char *codice : ditta.mastroClienti) {
+        if (!codice || !*codice || !esisteConto(codice)) continue;
+        ASSERT_LT(attese, l->count());
+        EXPECT_EQ(l->itemText(attese).toStdString(), std::string(codice) + " - " + campoConto(codice, "Descrizione"));
+        ++attese;
+    }
+    EXPECT_EQ(l->count(), attese);
+}
+
+struct CasoSottoconto {
+    const char *persona;
+    const char *conto;
+    const char *sottoconto;
+};
+
+TEST_F(ContoFormTest, SottocontoPropostoDalCodiceDellaPersona) {
+    const CasoSottoconto casi[] = {
+        {"123", "", "000123"},
+        {"1234567", "", "234567"},     // the last six characters
+        {"C42", "", "C42___"},
+        {"123", "5", "000123"},        // an account that reads as a number: the person's code as a number
+        {"AB", "7", "000007"},         // ... and when the person's code does not, the account's number
+    };
+    for (const auto &c : casi) {
+        TContoForm f(nullptr, c.persona, "fornitore", c.conto, *dataModule);
+        EXPECT_EQ(testo(f, "EditSottoconto"), c.sottoconto) << c.persona << " " << c.conto;
+        EXPECT_EQ(testo(f, "EditNatura"), "PP");
+    }
+}
+
+TEST_F(ContoFormTest, CreazioneGuidataDaUnCopione) {
+    aggiungiPersona("CLIENTI", "4711", "Bar Centrale", "");
+    const std::string mastro = primoMastro(true);
+    copione("window Conto\n"
+            "choose ComboMastroConto " + mastro + "\n"
+            "type EditDescrizione Bar Centrale s.n.c.\n"
+            "click ButtonOk\n"
+            "answer Yes Creo un nuovo conto e aggiorno la scheda cliente?\n");
+    TContoForm f(nullptr, "4711", "cliente", "", *dataModule);
+    EXPECT_EQ(f.exec(), 1) << tutteLeRighe();
+    const std::string nuovo = mastro + "004711";
+    EXPECT_EQ(f.CodiceConto(), nuovo);
+    EXPECT_EQ(campoConto(nuovo, "Tipo"), "3");
+    EXPECT_EQ(campoConto(nuovo, "Mastro"), mastro.substr(0, 2));
+    EXPECT_EQ(campoConto(nuovo, "Conto"), mastro.substr(2, 3));
+    EXPECT_EQ(campoConto(nuovo, "SottoConto"), "004711");
+    EXPECT_EQ(campoConto(nuovo, "Descrizione"), "Bar Centrale s.n.c.");
+    EXPECT_EQ(campoConto(nuovo, "Natura"), "PA");
+    EXPECT_EQ(campoConto(nuovo, "DataUltimoAggiornamento"), Date::today().toItalian());
+    EXPECT_EQ(campoConto(nuovo, "ProgrDare"), "0");
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+TEST_F(ContoFormTest, NuovoContoRifiutatoResta) {
+    aggiungiPersona("FORNITO", "F77", "Trasporti Rapidi", "");
+    TContoForm f(nullptr, "F77", "fornitore", "", *dataModule);
+    lista(f)->setCurrentIndex(1);
+    copione("answer No Creo un nuovo conto e aggiorno la scheda fornitore?\n");
+    f.ButtonOkClick();
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(f.CodiceConto(), "");
+    EXPECT_EQ(campoConto(primoMastro(false) + "F77___", "Codice"), "<assente>");
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+TEST_F(ContoFormTest, DatiIncompleti) {
+    TContoForm f(nullptr, "F78", "fornitore", "", *dataModule);
+    lista(f)->setCurrentIndex(0);
+    copione("answer OK Attenzione: dati incompleti per creare un nuovo conto associato al fornitore\n");
+    f.ButtonOkClick();
+    EXPECT_EQ(f.result(), 0);
+    lista(f)->setCurrentIndex(1);
+    scrivi(f, "EditSottoconto", "");
+    copione("answer OK Attenzione: dati incompleti per creare un nuovo conto associato al fornitore\n");
+    f.ButtonOkClick();
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+TEST_F(ContoFormTest, ContoEsistenteSiAggiornaSenzaDomande) {
+    const std::string mastro = primoMastro(true);
+    const std::string conto = mastro + "000555";
+    aggiungiSottoconto(conto, "Vecchia descrizione", "PA");
+    aggiungiPersona("CLIENTI", "555", "Cliente Cinquecento", conto);
+    TContoForm f(nullptr, "555", "cliente", conto, *dataModule);
+    EXPECT_EQ(testo(f, "EditSottoconto"), "000555");
+    EXPECT_EQ(testo(f, "EditDescrizione"), "Vecchia descrizione");
+    EXPECT_EQ(lista(f)->currentText().left(5).toStdString(), mastro);
+    scrivi(f, "EditDescrizione", "Nuova descrizione");
+    copione("");
+    f.ButtonOkClick();
+    EXPECT_EQ(f.result(), 1);
+    EXPECT_EQ(f.CodiceConto(), conto);
+    EXPECT_EQ(campoConto(conto, "Descrizione"), "Nuova descrizione");
+    EXPECT_EQ(campoConto(conto, "DataUltimoAggiornamento"), Date::today().toItalian());
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+TEST_F(ContoFormTest, CambioDiConto) {
+    const std::string mastro = primoMastro(true);
+    const std::string vecchio = mastro + "000600";
+    const std::string esistente = mastro + "000601";
+    aggiungiSottoconto(vecchio, "Conto attuale", "PA");
+    aggiungiSottoconto(esistente, "Conto esistente", "PA");
+    aggiungiPersona("CLIENTI", "600", "Cliente Seicento", vecchio);
+
+    {   // No to leaving the account: closed with OK, the old code stays.
+        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        scrivi(f, "EditSottoconto", "602");
+        copione("answer No Abbandono il conto " + vecchio + " e creo il " + mastro + "000602 a cui collegare il cliente?\n");
+        f.ButtonOkClick();
+        EXPECT_EQ(f.result(), 1);
+        EXPECT_EQ(f.CodiceConto(), vecchio);
+        EXPECT_EQ(campoConto(mastro + "000602", "Codice"), "<assente>");
+    }
+    {   // Yes, to an account that exists: loaded on Yes, the window stays; a second Ok updates it.
+        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        scrivi(f, "EditSottoconto", "601");
+        copione("answer Yes Abbandono il conto\n"
+                "answer Yes Attenzione: impossibile creare il conto impostato perchè esistente. Carico il conto esistente?\n");
+        f.ButtonOkClick();
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(f.CodiceConto(), esistente);
+        EXPECT_EQ(testo(f, "EditDescrizione"), "Conto esistente");
+        scrivi(f, "EditDescrizione", "Conto esistente aggiornato");
+        copione("");
+        f.ButtonOkClick();
+        EXPECT_EQ(f.result(), 1);
+        EXPECT_EQ(campoConto(esistente, "Descrizione"), "Conto esistente aggiornato");
+    }
+    {   // Yes, to an account that does not exist: created, and it becomes the person's code.
+        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        scrivi(f, "EditSottoconto", "603");
+        copione("answer Yes Abbandono il conto\n");
+        f.ButtonOkClick();
+        EXPECT_EQ(f.result(), 1);
+        EXPECT_EQ(f.CodiceConto(), mastro + "000603");
+        EXPECT_EQ(campoConto(mastro + "000603", "SottoConto"), "603");
+        EXPECT_EQ(campoConto(mastro + "000603", "Descrizione"), "Conto attuale");
+    }
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+TEST_F(ContoFormTest, EsportazioneImpostaPContiE) {
+    aggiungiPersona("FORNITO", "F90", "Fornitore Novanta", "");
+    aggiungiPersona("CLIENTI", "C91", "Cliente Novantuno", "");
+    const std::string mastro = primoMastro(true);
+    test::TempDir dir;
+    auto scriviCopione = [&](const char *nome, const std::string &testo) {
+        const std::string percorso = dir.file(nome);
+        FILE *f = std::fopen(percorso.c_str(), "w");
+        std::fputs(testo.c_str(), f);
+        std::fclose(f);
+        return percorso;
+    };
+    const std::string annulla = scriviCopione("annulla.txt", "window Conto\nclick ButtonCancel\n");
+    const std::string crea = scriviCopione("crea.txt", "window Conto\nchoose ComboMastroConto " + mastro +
+                                                           "\nclick ButtonOk\nanswer Yes Creo un nuovo conto\n");
+    const std::string bpx = test::buildDir() + "/bpx call --home '" + percorsi.home + "' ImpostaPContiE 1 ";
+    std::string out, err;
+    EXPECT_EQ(test::runCommand(bpx + "buf:01005000023 F90 F --ui '" + annulla + "'", &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("result=11\n"), std::string::npos) << out << err;
+    EXPECT_NE(out.find("buffer=01005000023\n"), std::string::npos) << out << err;
+
+    EXPECT_EQ(test::runCommand(bpx + "buf: C91 C --ui '" + crea + "'", &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("result=11\n"), std::string::npos) << out << err;
+    EXPECT_NE(out.find("buffer=" + mastro + "C91___\n"), std::string::npos) << out << err;
+    EXPECT_EQ(campoConto(mastro + "C91___", "Natura"), "PA");
+}
+
+} // namespace
+} // namespace bpx
