@@ -140,7 +140,9 @@ void removeTree(const std::string &dir) {
 // complete or not at all), checks that it is ours, then repairs whatever differs.
 std::string ensurePrivateRoot() {
     const std::string system = systemRoot();
-    const std::string root = "/tmp/brinapx-firebird-" + std::to_string(::geteuid());
+    const char *chosen = std::getenv("BRINAPX_FB_ROOT");
+    const std::string root = chosen && *chosen ? std::string(chosen)
+                                               : "/tmp/brinapx-firebird-" + std::to_string(::geteuid());
     struct stat st {};
     if (::lstat(root.c_str(), &st) != 0) {
         std::string tmpl = root + ".XXXXXX";

@@ -22,9 +22,10 @@ struct MissingDatabaseError : DatabaseError {
 
 // Must run before the client library is first used in the process (sets FIREBIRD to the private root).
 // Idempotent. Called by every Database constructor, so explicit calls are only needed for tools.
-// The private root is /tmp/brinapx-firebird-<uid> (owned by the user, not writable by others), with
-// the lock files in its "lock" folder; every process of the user finds the same one, which is what
-// lets them share a database. A FIREBIRD already set is kept when its firebird.conf runs a shared
+// The private root is /tmp/brinapx-firebird-<uid>, or the folder named by BRINAPX_FB_ROOT (owned by
+// the user, not writable by others), with the lock files in its "lock" folder; every process of the
+// user finds the same one, which is what lets them share a database: programs that share a database
+// file must share the root. A FIREBIRD already set is kept when its firebird.conf runs a shared
 // mode (SuperClassic or Classic); otherwise it is replaced, since the exclusive mode would lock
 // other programs out of the files.
 void prepareEnvironment();

@@ -290,6 +290,25 @@ TEST_F(FirebirdTest, EngineErrorsCarryTheMessageAndTheFirstLine) {
     EXPECT_THROW(q.fieldByName("DUE"), DatabaseError);
 }
 
+TEST_F(FirebirdTest, AFailedStatementLeavesTheDataAsBefore) {
+    exec("CREATE TABLE T (K INTEGER, S VARCHAR(5))");
+    exec("INSERT INTO T VALUES (1, 'a')");
+    exec("INSERT INTO T VALUES (2, 'bbbbb')");
+    Transaction tr(db);
+    Query q(db, tr);
+    q.setSql("UPDATE T SET S = S || :SUFFISSO");   // the second row would grow past its size
+    q.setParam("SUFFISSO", std::string("x"));
+    const std::string text = errorText([&] { q.execSql(); });
+    EXPECT_NE(text.find("truncation"), std::string::npos) << text;
+    EXPECT_TRUE(tr.active());
+    q.setSql("SELECT S FROM T ORDER BY K");
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), "a");
+    q.next();
+    EXPECT_EQ(q.field(0).asString(), "bbbbb");
+    tr.commit();
+}
+
 TEST_F(FirebirdTest, RowsAreReadOneWayAndCounted) {
     exec("CREATE TABLE T (K INTEGER)");
     {
@@ -554,6 +573,44 @@ TEST(FirebirdSecondProgram, DISABLED_WritesIntoSharedDatabase) {
     q.setParam("K", 2);
     q.execSql();
     tr.commit();
+}
+
+// Run by the test below in several processes at once, each on a root that does not exist yet.
+TEST(FirebirdFreshRoot, DISABLED_PreparesRootAndOpensDatabase) {
+    const char *root = std::getenv("BRINAPX_FB_ROOT");
+    const char *path = std::getenv("BPX_FB_OWN_DB");
+    if (!root || !path) GTEST_SKIP();
+    Database db;
+    ASSERT_EQ(environmentRoot(), root);
+    db.setDatabaseName(path);
+    db.createDatabase();
+    Transaction tr(db);
+    Query q(db, tr);
+    q.setSql("SELECT COUNT(*) FROM RDB$RELATIONS");
+    q.open();
+    EXPECT_GT(q.field(0).asInteger(), 0);
+}
+
+TEST(FirebirdEnvironment, ConcurrentProgramsBuildOneRoot) {
+    test::TempDir dir;
+    const std::string exe = selfExecutable();
+    std::string script = "fail=0; pids=";
+    for (int i = 0; i < 6; ++i)
+        script += "; env -u FIREBIRD -u FIREBIRD_LOCK BRINAPX_FB_ROOT='" + dir.file("root") + "' BPX_FB_OWN_DB='" +
+                  dir.file("db" + std::to_string(i) + ".fdb") + "' '" + exe +
+                  "' --gtest_also_run_disabled_tests --gtest_filter=FirebirdFreshRoot.* >'" +
+                  dir.file("out" + std::to_string(i)) + "' 2>&1 & pids=\"$pids $!\"";
+    script += "; for p in $pids; do wait $p || fail=1; done; exit $fail";
+    std::string out, err;
+    EXPECT_EQ(test::runCommand(script, &out, &err), 0) << out << err;
+    for (int i = 0; i < 6; ++i) {
+        std::ifstream in(dir.file("out" + std::to_string(i)));
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+        EXPECT_EQ(text.find("SKIPPED"), std::string::npos) << text;
+    }
+    for (const char *name : {"firebird.conf", "plugins", "firebird.msg", "lock"})
+        EXPECT_EQ(::access((dir.file("root") + "/" + name).c_str(), F_OK), 0) << name;
 }
 
 TEST_F(FirebirdTest, TwoProgramsUseOneDatabaseAtOnce) {
