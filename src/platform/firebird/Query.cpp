@@ -404,7 +404,8 @@ void Query::Impl::ensureParsed() {
 
 ParamValue &Query::Impl::valueFor(const std::string &name) {
     ensureParsed();
-    const std::string key = detail::upperAscii(trim(name));
+    std::string key = detail::upperAscii(trim(name));
+    if (!key.empty() && key[0] == ':') key.erase(0, 1);
     if (std::find(parsed.parameters.begin(), parsed.parameters.end(), key) == parsed.parameters.end())
         throw DatabaseError("Parametro " + name + " non presente nell'istruzione\n" + context());
     for (auto &entry : values)
