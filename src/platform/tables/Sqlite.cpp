@@ -1,0 +1,157 @@
+// The SQLite connection of one table file, its cache of prepared statements and the write transaction.
+// Every statement is reset when its user is done, so no snapshot is held between two calls.
+#include "platform/tables/TableSupport.h"
+
+#include <cmath>
+
+namespace bpx::tables::detail {
+
+Connection::Connection(const std::string &path, int flags, const std::string &what) : m_what(what) {
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw TableError("Impossibile aprire la tabella " + what + ": " + msg);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Readers and writers of other processes hold their locks for a moment only: wait, do not fail.
+    sqlite3_busy_timeout(m_db, 10000);
+}
+
+Connection::~Connection() {
+    for (auto &entry : m_cache) sqlite3_finalize(entry.second);
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *Connection::cached(const std::string &sql) {
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) return it->second;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK)
+        throw TableError("Errore nella tabella " + m_what + ": " + message());
+    m_cache.emplace(sql, stmt);
+    return stmt;
+}
+
+void Connection::exec(const std::string &sql) {
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : message();
+        sqlite3_free(err);
+        throw SqlError("Errore nella tabella " + m_what + ": " + msg, sqlite3_extended_errcode(m_db));
+    }
+}
+
+Statement::Statement(Connection &db, const std::string &sql) : m_db(db), m_stmt(db.cached(sql)) {}
+
+Statement::~Statement() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bind(int i, const Value &v) {
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v)) {
+        rc = sqlite3_bind_null(m_stmt, i);
+    } else if (auto n = std::get_if<long long>(&v)) {
+        rc = sqlite3_bind_int64(m_stmt, i, *n);
+    } else if (auto d = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(m_stmt, i, *d);
+    } else if (auto s = std::get_if<std::string>(&v)) {
+        rc = sqlite3_bind_text(m_stmt, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else if (auto dt = std::get_if<Date>(&v)) {
+        if (dt->isEmpty()) {
+            rc = sqlite3_bind_null(m_stmt, i);
+        } else {
+            std::string iso = dt->toIso();
+            rc = sqlite3_bind_text(m_stmt, i, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+        }
+    }
+    if (rc != SQLITE_OK) throw TableError("Errore nel passaggio di un valore: " + m_db.message());
+}
+
+void Statement::bindAll(const std::vector<Value> &values, int first) {
+    for (size_t i = 0; i < values.size(); ++i) bind(first + static_cast<int>(i), values[i]);
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SqlError(m_db.message(), sqlite3_extended_errcode(m_db.handle()));
+}
+
+void Statement::done() {
+    while (step()) {
+    }
+}
+
+Value Statement::column(int col, FieldType type) const {
+    int ct = sqlite3_column_type(m_stmt, col);
+    if (ct == SQLITE_NULL) return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Boolean:
+        if (ct == SQLITE_INTEGER) return sqlite3_column_int64(m_stmt, col);
+        if (ct == SQLITE_FLOAT) return static_cast<long long>(std::llround(sqlite3_column_double(m_stmt, col)));
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
+        if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return sqlite3_column_double(m_stmt, col);
+        break;
+    case FieldType::Date: {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        if (auto d = Date::parseIso(t ? t : "")) return *d;
+        return {};
+    }
+    default:
+        break;
+    }
+    const unsigned char *t = sqlite3_column_text(m_stmt, col);
+    std::string text(t ? reinterpret_cast<const char *>(t) : "", sqlite3_column_bytes(m_stmt, col));
+    if (text.empty()) return {};
+    // A value written in another form (through SQL, or by an older copy of the file) is read the way
+    // the field's type reads a text.
+    FieldDef f{"", type, 0, false};
+    try {
+        return coerce(text, f);
+    } catch (const ConversionError &) {
+        return {};
+    }
+}
+
+WriteTransaction::WriteTransaction(Connection &db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+
+WriteTransaction::~WriteTransaction() {
+    if (m_open) sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::commit() {
+    m_db.exec("COMMIT");
+    m_open = false;
+}
+
+std::string quoteId(const std::string &name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string quoteText(const std::string &text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+} // namespace bpx::tables::detail

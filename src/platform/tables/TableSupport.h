@@ -1,0 +1,152 @@
+// Internal pieces shared by the table engine's sources: the SQLite connection with its statement cache,
+// value conversions between the cursor's Value, the stored columns and Italian texts, file locations
+// (resolved case-insensitively, as on the product's file system) and the sidecar lock file.
+#pragma once
+#include "platform/tables/Table.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bpx::tables::detail {
+
+// ---- SQLite -------------------------------------------------------------------------------------
+
+// A failed statement, with SQLite's extended result code so that callers can tell a key violation.
+struct SqlError : TableError {
+    SqlError(const std::string &message, int code) : TableError(message), code(code) {}
+    int code;
+};
+
+// One connection to one table file. Prepared statements are kept by their text and reset after each
+// use, so that no read transaction outlives a call and every read sees what others have committed.
+class Connection {
+public:
+    Connection(const std::string &path, int flags, const std::string &what);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    sqlite3_stmt *cached(const std::string &sql);
+    void exec(const std::string &sql);
+    std::string message() const { return sqlite3_errmsg(m_db); }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::string m_what;
+    std::unordered_map<std::string, sqlite3_stmt *> m_cache;
+};
+
+// A cached statement in use: binds, steps and resets itself when it goes out of scope.
+class Statement {
+public:
+    Statement(Connection &db, const std::string &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int i, const Value &v);                 // 1-based
+    void bindAll(const std::vector<Value> &values, int first = 1);
+    bool step();                                      // true while a row is there; throws TableError
+    void done();                                      // steps to the end
+    long long int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    std::string text(int col) const {
+        const unsigned char *t = sqlite3_column_text(m_stmt, col);
+        return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(m_stmt, col)) : std::string();
+    }
+    Value column(int col, FieldType type) const;
+    sqlite3_stmt *raw() const { return m_stmt; }
+
+private:
+    Connection &m_db;
+    sqlite3_stmt *m_stmt;
+};
+
+// Runs fn inside BEGIN IMMEDIATE ... COMMIT, rolling back when it throws.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Connection &db);
+    ~WriteTransaction();
+    void commit();
+private:
+    Connection &m_db;
+    bool m_open = true;
+};
+
+std::string quoteId(const std::string &name);        // "name" with inner quotes doubled
+std::string quoteText(const std::string &text);      // 'text' with inner quotes doubled
+
+// ---- Values -------------------------------------------------------------------------------------
+
+std::string typeName(FieldType type);
+std::optional<FieldType> typeFromName(const std::string &name);
+std::string declaredType(const FieldDef &f);           // column type of the "data" table
+bool isStringType(FieldType t);                        // compared with a collation in indexes
+// The column as an index orders it: texts binary (case-sensitive) or NOCASE, other types plain.
+std::string columnExpr(const FieldDef &f, bool caseInsensitive);
+
+// The form a field's value takes in the cursor: text (String, Memo, and Time "HH:MM:SS" and DateTime
+// "YYYY-MM-DD HH:MM:SS" as stored), whole numbers (integers, booleans 0/1), doubles, Date; empty text is
+// the empty value. Throws ConversionError naming the field when the value does not fit the type.
+Value coerce(const Value &v, const FieldDef &f);
+std::string formatValue(const Value &v, FieldType t);  // Italian text, as Field::asString
+long long toInteger(const Value &v, const FieldDef &f);
+double toFloat(const Value &v, const FieldDef &f);
+Date toDate(const Value &v, const FieldDef &f);
+bool toBoolean(const Value &v, const FieldDef &f);
+size_t utf8Length(const std::string &text);
+bool sameValue(const Value &a, const Value &b);
+
+// ---- Files --------------------------------------------------------------------------------------
+
+// The path as it is on disk: each missing component is looked up without regard to case, since the
+// product names the same table "PNOTA.DB" in one place and "Pnota.db" in another.
+std::string resolvePath(const std::string &path);
+std::string tablePath(const std::string &dir, const std::string &fileName);  // resolved
+std::string withDbExtension(const std::string &fileName);                    // "PNOTA" -> "PNOTA.DB"
+std::string lockPathOf(const std::string &tablePath);
+bool isSqliteFile(const std::string &path);
+std::string baseName(const std::string &path);
+std::string dirName(const std::string &path);
+
+// Throws the engine's errors for a table that cannot be reached: missing folder, missing file, a file
+// that is not one of our tables (a Paradox table left behind).
+void checkTableFile(const std::string &path);
+[[noreturn]] void throwParadox(const std::string &path);
+
+// flock() on NAME.DB.lck: shared while a table is open, exclusive while it is open exclusively or being
+// replaced. Never an fcntl lock on the SQLite file: closing any descriptor of that file would drop
+// SQLite's own locks held by the process.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    // false when someone else holds a conflicting lock; throws when an exclusive lock cannot be taken
+    // for another reason (a read-only folder still allows a shared open without the lock file).
+    bool acquire(const std::string &tablePath, bool exclusive);
+    void release();
+    bool held() const { return m_fd >= 0; }
+private:
+    int m_fd = -1;
+};
+
+[[noreturn]] void throwBusy(const std::string &path);
+
+// Field and index definitions as stored in the file (tables "fielddefs" and "indexdefs").
+TableDef readDefinition(Connection &db, const std::string &path);
+void validateDefinition(const TableDef &def, const std::string &path);
+std::vector<std::string> createStatements(const TableDef &def);
+
+// WAL journal and synchronous=NORMAL: a committed post survives a crash of the process.
+void configureConnection(Connection &db);
+
+int findField(const TableDef &def, const std::string &name);  // case-insensitive, -1 when missing
+
+} // namespace bpx::tables::detail

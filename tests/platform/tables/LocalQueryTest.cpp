@@ -1,0 +1,176 @@
+// Local SQL in the old engine's dialect over the tables of a folder: the translation of the dialect,
+// answers read like a table (dates as dates), the journal's highest internal code, and the errors.
+#include "TablesFixture.h"
+
+#include "common/Errors.h"
+#include "platform/tables/LocalSqlDialect.h"
+
+#include <filesystem>
+
+using namespace bpx;
+using namespace bpx::tables;
+using namespace bpx::tables::test;
+
+namespace {
+
+std::string answer(const std::string &folder, const std::string &sql) {
+    LocalQuery q(folder);
+    q.setSql(sql);
+    q.open();
+    std::string out;
+    for (; !q.eof(); q.next()) {
+        if (!out.empty()) out += "|";
+        for (int i = 0; i < q.fieldCount(); ++i) out += (i ? " " : "") + q.asString(i);
+    }
+    return out;
+}
+
+std::string messageOf(const std::function<void()> &fn) {
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(nessun errore)";
+}
+
+} // namespace
+
+TEST(LocalSqlDialect, TranslatesTheOldSpellings) {
+    auto ref = [](const std::string &file) { return "t_" + file.substr(0, file.find('.')) + ".data"; };
+    struct Case { const char *in, *out; } cases[] = {
+        {R"(SELECT MAX(CodiceInterno) FROM "PNOTA.DB")", R"(SELECT MAX(CodiceInterno) FROM t_PNOTA.data AS "PNOTA.DB")"},
+        {R"(SELECT P.Data FROM "PNOTA.DB" P ORDER BY P.Data DESCENDING)",
+         R"(SELECT P.Data FROM t_PNOTA.data P ORDER BY P.Data DESC)"},
+        {R"(SELECT "PNOTA.DB".Data FROM "PNOTA.DB", "CAUSALI.DB" WHERE "PNOTA.DB".Causale = "CAUSALI.DB"."Codice")",
+         R"(SELECT "PNOTA.DB".Data FROM t_PNOTA.data AS "PNOTA.DB", t_CAUSALI.data AS "CAUSALI.DB" WHERE "PNOTA.DB".Causale = "CAUSALI.DB"."Codice")"},
+        {R"(SELECT * FROM "PNOTA.DB" WHERE UPPER(CAST(Descrizione AS CHARACTER(256))) LIKE '%L''ANNO%')",
+         R"(SELECT * FROM t_PNOTA.data AS "PNOTA.DB" WHERE UPPER(CAST(Descrizione AS TEXT)) LIKE '%L''ANNO%')"},
+        {R"(SELECT * FROM "PNOTA.DB" WHERE Data BETWEEN '1/1/2024' AND '12/31/2024')",
+         R"(SELECT * FROM t_PNOTA.data AS "PNOTA.DB" WHERE Data BETWEEN '2024-01-01' AND '2024-12-31')"},
+        {R"(SELECT EXTRACT(YEAR FROM Data), SUBSTRING(Conto FROM 1 FOR 2) FROM "dir\PNOTAMOV.DB" M)",
+         R"(SELECT CAST(strftime('%Y', Data) AS INTEGER), substr(Conto, 1, 2) FROM t_dir\PNOTAMOV.data M)"},
+        {R"(SELECT TRIM(BOTH ' ' FROM Nome) FROM "A.DB" LEFT OUTER JOIN "B.DB" ON "A.DB".X = "B.DB".X)",
+         R"(SELECT trim(Nome, ' ') FROM t_A.data AS "A.DB" LEFT OUTER JOIN t_B.data AS "B.DB" ON "A.DB".X = "B.DB".X)"},
+        {"SELECT 'a \"b.DB\"' FROM \"A.DB\" AS Z", "SELECT 'a \"b.DB\"' FROM t_A.data AS Z"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(translateLocalSql(c.in, ref), c.out) << c.in;
+    EXPECT_EQ(localSqlTables(R"(SELECT * FROM "a.db" X, "A.DB" Y, "dir\B.DB" WHERE "a.db".K = 1)"),
+              (std::vector<std::string>{"a.db", "dir\\B.DB"}));
+}
+
+TEST(LocalQuery, HighestInternalCodeOfTheJournal) {
+    bpx::test::TempDir dir;
+    Table pnota(dir.path(), "PNOTA.DB");
+    pnota.createTable(pnotaDef());
+    const std::string sql = "SELECT MAX(CodiceInterno) FROM \"PNOTA.DB\"";
+
+    LocalQuery q(dir.path());
+    q.setSql(sql);
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(q.value(0)));   // empty journal: no code yet
+    EXPECT_EQ(q.asString(0), "");
+
+    pnota.open();
+    for (int code : {7, 42, 15}) {
+        pnota.append();
+        pnota.fieldByName("CodiceInterno").setInteger(code);
+        pnota.post();
+    }
+    q.open();   // the table stays open: a query sees what was posted
+    EXPECT_EQ(std::get<long long>(q.value(0)), 42);
+    q.next();
+    EXPECT_TRUE(q.eof());
+}
+
+TEST(LocalQuery, AnswersReadLikeATable) {
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    std::string f = dir.path();
+    struct Case { const char *sql, *expected; } cases[] = {
+        {R"(SELECT COUNT(*) FROM "CLIENTI.DB")", "6"},
+        {R"(SELECT Codice FROM "CLIENTI.DB" WHERE Citta = 'Roma' ORDER BY Codice DESCENDING)", "5|3"},
+        {R"(SELECT Codice FROM "CLIENTI.DB" WHERE UPPER(CAST(Nome AS CHARACTER(256))) LIKE 'R%')", "3"},
+        {R"(SELECT Codice FROM "CLIENTI.DB" WHERE Nome LIKE 'R%')", ""},   // LIKE is case-sensitive
+        {R"(SELECT Nome, Data FROM "clienti.db" WHERE Data >= '03/01/2024' ORDER BY Nome)",
+         "Azzurri 01/03/2024|rossi 01/03/2024"},
+        {R"(SELECT C.Codice, C.Importo, C.Attivo FROM "CLIENTI.DB" C WHERE C.Importo > 50 ORDER BY 2)",
+         "4 55 False|1 100 True"},
+        {R"(SELECT "CLIENTI.DB".Nome FROM "CLIENTI.DB" WHERE Codice = 2)", "Neri"},
+        {R"(SELECT EXTRACT(YEAR FROM Data), COUNT(*), SUM(Importo) FROM "CLIENTI.DB" WHERE Data IS NOT NULL
+            GROUP BY 1 ORDER BY 1)", "2023 1 7|2024 4 197,75"},
+        {R"(SELECT SUBSTRING(Nome FROM 1 FOR 3) FROM "CLIENTI.DB" WHERE Codice = 1)", "Bia"},
+        {R"(SELECT Codice FROM "CLIENTI.DB" WHERE Nome IS NULL)", "6"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(answer(f, c.sql), c.expected) << c.sql;
+
+    LocalQuery q(f);
+    q.setSql(R"(SELECT Codice, Data, MAX(Data) AS Ultima FROM "CLIENTI.DB" WHERE Codice = 3)");
+    q.open();
+    EXPECT_EQ(std::get<Date>(q.value("data")), Date::fromYmd(2024, 3, 1));
+    EXPECT_EQ(std::get<std::string>(q.value("Ultima")), "2024-03-01");   // a computed date stays text
+    EXPECT_EQ(q.fieldName(2), "Ultima");
+    EXPECT_EQ(messageOf([&] { q.value("Cognome"); }), "Campo Cognome non trovato nel risultato della query");
+}
+
+TEST(LocalQuery, TablesInSubfoldersAndManyTablesAtOnce) {
+    bpx::test::TempDir dir;
+    std::filesystem::create_directories(dir.file("PNOTA"));
+    std::filesystem::create_directories(dir.file("PNOTAMOV"));
+    Table pnota(dir.file("PNOTA"), "PNOTA.DB"), mov(dir.file("PNOTAMOV"), "PNOTAMOV.DB");
+    pnota.createTable(pnotaDef());
+    mov.createTable(pnotaMovDef());
+    pnota.open();
+    mov.open();
+    for (int code : {1, 2}) {
+        pnota.append();
+        pnota.fieldByName("CodiceInterno").setInteger(code);
+        pnota.post();
+        for (int riga = 1; riga <= code + 1; ++riga) {
+            mov.append();
+            mov.fieldByName("CodiceRegistrazione").setInteger(code);
+            mov.fieldByName("NRiga").setInteger(riga);
+            mov.fieldByName("Importo").setFloat(riga * 10.5);
+            mov.post();
+        }
+    }
+    EXPECT_EQ(answer(dir.path(), R"(SELECT P.CodiceInterno, COUNT(*), SUM(M.Importo) FROM "PNOTA\PNOTA.DB" P
+                                    LEFT JOIN "PNOTAMOV\PNOTAMOV.DB" M ON M.CodiceRegistrazione = P.CodiceInterno
+                                    GROUP BY P.CodiceInterno ORDER BY P.CodiceInterno)"),
+              "1 2 31,5|2 3 63");
+
+    // more tables than SQLite attaches at once
+    std::string sql;
+    for (int i = 1; i <= 12; ++i) {
+        std::string name = "T" + std::to_string(i) + ".DB";
+        Table t(dir.path(), name);
+        t.createTable(pnotaDef());
+        t.open();
+        t.append();
+        t.fieldByName("CodiceInterno").setInteger(i);
+        t.post();
+        sql += (i > 1 ? " UNION ALL " : "") + std::string("SELECT CodiceInterno FROM \"") + name + "\"";
+    }
+    EXPECT_EQ(answer(dir.path(), "SELECT SUM(CodiceInterno) FROM (" + sql + ")"), "78");
+}
+
+TEST(LocalQuery, FailuresNameWhatFailed) {
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    struct Case { std::string folder, sql, message; } cases[] = {
+        {dir.path(), R"(SELECT * FROM "CAUSALI.DB")", "Tabella non trovata: " + dir.file("CAUSALI.DB")},
+        {dir.file("NONCE"), R"(SELECT * FROM "CAUSALI.DB")", "Cartella non trovata: " + dir.file("NONCE")},
+        {dir.path(), R"(DELETE FROM "CLIENTI.DB")",
+         R"(Errore nella query "DELETE FROM "CLIENTI.DB"": sono ammesse solo istruzioni SELECT)"},
+        {dir.path(), R"(SELECT Cognome FROM "CLIENTI.DB")",
+         R"(Errore nella query "SELECT Cognome FROM "CLIENTI.DB"": no such column: Cognome)"},
+    };
+    for (const auto &c : cases) {
+        LocalQuery q(c.folder);
+        q.setSql(c.sql);
+        EXPECT_EQ(messageOf([&] { q.open(); }), c.message) << c.sql;
+        EXPECT_TRUE(q.eof());
+    }
+}
