@@ -48,7 +48,8 @@ public:
     void setDatabaseName(const std::string &name);   // path, or "host:path", or "host/port:path"
     const std::string &databaseName() const;
     void setUser(const std::string &user);           // default "SYSDBA"
-    void setPassword(const std::string &password);   // default administratorPassword()
+    // Default administratorPassword(). Sent only to a server: the embedded engine trusts the local user.
+    void setPassword(const std::string &password);
     // A name with "host:" (or "host/port:") in front reaches a server; anything else the embedded engine.
     static bool isRemoteName(const std::string &name);
 
@@ -127,6 +128,11 @@ public:
     void clearSql();
 
     // Parameters by name (":NAME" in the statement, name given without the colon, case-insensitive).
+    // Each value is converted to the type the engine expects at its place: texts for numeric or date
+    // columns are read the Italian way ("1.234,56", "25/12/2023"), amounts are rounded half away from
+    // zero to the column's decimals, an empty text for a number or a date and an empty Date are NULL,
+    // a text for a BLOB becomes a blob. A parameter never set is NULL; a text that is no number where
+    // a number is expected throws ConversionError naming the parameter and the statement.
     void setParam(const std::string &name, const std::string &value);
     void setParam(const std::string &name, long long value);
     void setParam(const std::string &name, int value) { setParam(name, static_cast<long long>(value)); }
