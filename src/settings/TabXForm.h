@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QWidget;
 
 namespace bpx {
+
+// One entry of MemTabX. Empty fields are empty optionals (and the empty date). The user field holds the
+// whole unsigned 32-bit user number.
+struct VoceMemTabX {
+    long long Codice = 0;                 // auto-increment, from 1
+    std::string Tipo;                     // "SFT", "LST", "TBX"
+    std::string Nome;
+    std::optional<long long> Numero;
+    std::string Testo;
+    Date Data;
+    std::string Memo;
+    std::optional<std::int16_t> Livello1;
+    std::optional<std::int16_t> Livello2;
+    std::optional<std::uint32_t> Utente;
+};
 
 class TTabXForm {
 public:
@@ -46,6 +62,7 @@ public:
                    const std::string &livello2, const std::string &livello1, const std::string &memo,
                    const std::string &data, const std::string &testo, const std::string &numero);
     std::string GetV(const std::string &nome) const;
+    const std::vector<VoceMemTabX> &MemTabX() const;
 
     bool ConnettiDatabase0(const std::string &percorso);
     bool ConnettiDatabase1(const std::string &nome);

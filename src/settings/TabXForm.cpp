@@ -1,0 +1,514 @@
+// TTabXForm: the caller's identity and parameters (user database, or INI files in the old mode), the
+// in-memory key/value table of the call, the database connections and the settings table TABX.
+// Every value travels to Firebird as a bound parameter; texts stored in TABX carry "´" for "'".
+#include "settings/TabXForm.h"
+
+#include "common/Cp1252.h"
+#include "common/IniFile.h"
+#include "common/ItalianFormat.h"
+#include "common/Paths.h"
+#include "platform/ui/Dialogs.h"
+#include "settings/Connessione.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+namespace bpx {
+
+using firebird::Database;
+using firebird::Query;
+using firebird::Transaction;
+using firebird::TransactionParam;
+
+namespace {
+
+const char *const kCreaTabScript[] = {
+    "CREATE TABLE TABSCRIPT (",
+    "  PROGETTO VARCHAR(15) NOT NULL,",
+    "  SCRIPTFORM VARCHAR(15) NOT NULL,",
+    "  CONTESTO SMALLINT NOT NULL,",
+    "  UTENTE VARCHAR(15) NOT NULL,",
+    "  DESCRIZIONESITUAZIONE BLOB,",
+    "  SCRIPT BLOB,",
+    "  MODIFICATODAUTENTE SMALLINT,",
+    "  DATAULTIMAMODIFICA DATE,",
+    "  STATUS SMALLINT,",
+    "  CONSTRAINT ARATAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO, SCRIPTFORM, CONTESTO, UTENTE)",
+    ")",
+};
+
+// The first column of the first row, or nothing when the statement gives no row.
+std::optional<std::string> PrimoTesto(Query &q) {
+    q.open();
+    std::optional<std::string> valore;
+    if (!q.eof()) valore = q.field(0).asString();
+    q.close();
+    return valore;
+}
+
+// Ends the transaction and starts a new one, so that the next read sees what the host committed.
+void Riavvia(Transaction &t) {
+    if (t.active()) t.commit();
+    t.start();
+}
+
+void Annulla(Transaction &t) noexcept {
+    try {
+        if (t.active()) t.rollback();
+    } catch (...) {
+    }
+}
+
+long long LeggiIntero(const std::string &testo, const char *campo, long long minimo, long long massimo) {
+    auto n = parseInteger(trim(testo));
+    if (!n || *n < minimo || *n > massimo)
+        throw ConversionError("Valore non valido per il campo " + std::string(campo) + ": '" + testo + "'");
+    return *n;
+}
+
+std::string Decimale(std::uint32_t n) { return std::to_string(n); }
+
+} // namespace
+
+struct TTabXForm::Impl {
+    Modo modo = Modo::Database;
+    std::string programDir;
+
+    std::uint32_t numeroUtente = 0;
+    std::string nomeUtente;
+    std::string passwordUtente;
+    std::string ditta;
+    std::string percorsoVerde;
+    std::string percorsoRosso;
+
+    std::vector<VoceMemTabX> memTabX;
+    long long prossimoCodice = 1;
+
+    // Connection components: [0] is IBDatabase1 (the company database), [1]..[4] the further ones.
+    std::array<std::unique_ptr<Database>, 5> database;
+    std::array<std::unique_ptr<Transaction>, 5> transazione;
+    std::unique_ptr<Database> databaseUtente;
+    std::unique_ptr<Transaction> transazioneUtente;
+
+    std::string password() const { return firebird::administratorPassword(programDir); }
+    bool ConnettiDatabase(int n, const std::string &percorso);
+    std::string fileConfigurazioneUtente() const {
+        return joinPath(programDir, "NOMIDIT/USERCFG/" + Decimale(numeroUtente) + " " + nomeUtente + ".INI");
+    }
+};
+
+TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_unique<Impl>()) {
+    d->modo = modo;
+    d->programDir = programDir.empty() ? ProgramDir() : withTrailingSlash(normalizePath(programDir));
+
+    for (std::size_t i = 0; i < d->database.size(); ++i) {
+        d->database[i] = std::make_unique<Database>();
+        d->transazione[i] = std::make_unique<Transaction>(
+            *d->database[i], std::vector<TransactionParam>{TransactionParam::Concurrency, TransactionParam::NoWait});
+    }
+    d->databaseUtente = std::make_unique<Database>();
+    d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
+
+    if (modo == Modo::Nessuna) return;
+
+    d->percorsoVerde = joinPath(d->programDir, "Grafica/Verde.bmp");
+    d->percorsoRosso = joinPath(d->programDir, "Grafica/Rosso.bmp");
+
+    bool connesso = false;
+    try {
+        const std::string cartella = joinPath(d->programDir, "user/");
+        if (!directoryExists(cartella)) makeDirectories(cartella);
+        connesso = ApriOCreaDatabase(*d->databaseUtente, cartella, "user.fdb", nullptr, {}, d->password());
+    } catch (const std::exception &) {
+        connesso = false;
+    }
+    if (!connesso) {
+        ui::showError("Errore inizializzazione database utenti");
+        return;
+    }
+
+    // The script store is shared with the host; whichever program starts first creates it.
+    try {
+        if (!d->databaseUtente->relationExists("TABSCRIPT")) {
+            Riavvia(*d->transazioneUtente);
+            Query q(*d->databaseUtente, *d->transazioneUtente);
+            for (const char *riga : kCreaTabScript) q.addLine(riga);
+            q.execSql();
+            d->transazioneUtente->commit();
+        }
+    } catch (const std::exception &) {
+        Annulla(*d->transazioneUtente);
+        ui::showError("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
+    }
+}
+
+TTabXForm::~TTabXForm() {
+    // Queries of the call are gone; what is still pending was never confirmed and is rolled back.
+    Annulla(*d->transazioneUtente);
+    for (auto &t : d->transazione) Annulla(*t);
+    try {
+        d->databaseUtente->disconnect();
+    } catch (...) {
+    }
+    for (auto &db : d->database) {
+        try {
+            db->disconnect();
+        } catch (...) {
+        }
+    }
+}
+
+std::string TTabXForm::ProgramDir() {
+    if (const char *home = std::getenv("BRINAPX_HOME"); home && *home)
+        return withTrailingSlash(normalizePath(home));
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return withTrailingSlash(std::filesystem::current_path().string());
+    return withTrailingSlash(exe.parent_path().string());
+}
+
+const std::string &TTabXForm::programDir() const { return d->programDir; }
+TTabXForm::Modo TTabXForm::modo() const { return d->modo; }
+std::uint32_t TTabXForm::GetNumUser() const { return d->numeroUtente; }
+std::string TTabXForm::GetNomeUser() const { return d->nomeUtente; }
+std::string TTabXForm::GetPasswordUser() const { return d->passwordUtente; }
+std::string TTabXForm::GetDitta() const { return d->ditta; }
+std::string TTabXForm::PercorsoVerde() const { return d->percorsoVerde; }
+std::string TTabXForm::PercorsoRosso() const { return d->percorsoRosso; }
+
+void TTabXForm::SetUserPerNum(std::uint32_t numero) {
+    d->numeroUtente = numero;
+    d->nomeUtente.clear();
+    d->passwordUtente.clear();
+    d->ditta.clear();
+
+    if (d->modo == Modo::Database) {
+        // A user database that could not be opened yields empty values, as an unknown user does.
+        try {
+            Database &db = *d->databaseUtente;
+            Transaction &tr = *d->transazioneUtente;
+            Query q(db, tr);
+            q.setSql("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
+            q.setParam("CODICE", static_cast<long long>(numero));
+            d->nomeUtente = PrimoTesto(q).value_or("");
+
+            // An unknown user has no password and no company (not those of a row with an empty name).
+            if (!d->nomeUtente.empty()) {
+                q.setSql("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+                q.setParam("NOMEUTENTE", d->nomeUtente);
+                d->passwordUtente = PrimoTesto(q).value_or("");
+
+                Riavvia(tr);
+                q.setSql("SELECT DITTA FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+                q.setParam("NOMEUTENTE", d->nomeUtente);
+                d->ditta = PrimoTesto(q).value_or("");
+            }
+        } catch (const Error &) {
+        }
+    } else if (d->modo == Modo::Ini) {
+        // Old installations: one section per user in UTENTI.INI, the user number under "Codice".
+        IniFile utenti(joinPath(d->programDir, "NOMIDIT/UTENTI.INI"));
+        for (const auto &sezione : utenti.sections()) {
+            if (trim(utenti.readString(sezione, "Codice")) == Decimale(numero)) {
+                d->nomeUtente = sezione;
+                d->passwordUtente = utenti.readString(sezione, "Password");
+                break;
+            }
+        }
+        IniFile configurazione(d->fileConfigurazioneUtente());
+        d->ditta = configurazione.readString("STATUS MACCHINA", "UltimaDitta");
+    }
+    CaricaCorvale();
+}
+
+std::string TTabXForm::CaricaParametro(const std::string &nome) {
+    if (d->modo == Modo::Ini) return IniFile(d->fileConfigurazioneUtente()).readString(d->ditta, nome);
+    if (d->modo != Modo::Database) return {};
+    try {
+        Query q(*d->databaseUtente, *d->transazioneUtente);
+        q.addLine("SELECT VALORE FROM TABCORVALE");
+        q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE = :INTESTAZIONE AND PARAMETRO = :PARAMETRO");
+        q.setParam("UTENTE", Decimale(d->numeroUtente));
+        q.setParam("INTESTAZIONE", d->ditta);
+        q.setParam("PARAMETRO", nome);
+        return PrimoTesto(q).value_or("");
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+void TTabXForm::ScriviParametroCorvale(const std::string &ditta, const std::string &nome,
+                                       const std::string &valore) {
+    Transaction &tr = *d->transazioneUtente;
+    const std::string utente = Decimale(d->numeroUtente);
+    bool esiste = false;
+    try {
+        Riavvia(tr);
+        Query q(*d->databaseUtente, tr);
+        q.addLine("SELECT COUNT(*) FROM TABCORVALE");
+        q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE = :INTESTAZIONE AND PARAMETRO = :PARAMETRO");
+        q.setParam("UTENTE", utente);
+        q.setParam("INTESTAZIONE", ditta);
+        q.setParam("PARAMETRO", nome);
+        q.open();
+        esiste = !q.eof() && q.field(0).asInteger() > 0;
+        q.close();
+    } catch (const Error &) {
+        // The look-up failed: the insert below reports the trouble with its own message.
+    }
+
+    try {
+        Query q(*d->databaseUtente, tr);
+        if (!esiste) {
+            q.setSql("SELECT MAX(PROGRESSIVO) FROM TABCORVALE WHERE UTENTE = :UTENTE");
+            q.setParam("UTENTE", utente);
+            q.open();
+            const long long progressivo = (q.eof() ? 0 : q.field(0).asInteger()) + 1;
+            q.close();
+
+            q.clearSql();
+            q.addLine("INSERT INTO TABCORVALE (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)");
+            q.addLine("VALUES (:UTENTE, :INTESTAZIONE, :PARAMETRO, :VALORE, :PROGRESSIVO)");
+            q.setParam("PROGRESSIVO", progressivo);
+        } else {
+            q.addLine("UPDATE TABCORVALE SET VALORE = :VALORE");
+            q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE = :INTESTAZIONE AND PARAMETRO = :PARAMETRO");
+        }
+        q.setParam("UTENTE", utente);
+        q.setParam("INTESTAZIONE", ditta);
+        q.setParam("PARAMETRO", nome);
+        if (valore.empty())
+            q.setParamNull("VALORE");
+        else
+            q.setParam("VALORE", valore);
+        q.execSql();
+        tr.commit();
+    } catch (const Error &) {
+        Annulla(tr);
+        ui::showError(esiste ? "Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"
+                             : "Errore interno di INSERT: impossibile aggiornare la tabella dei parametri");
+    }
+    ScriviCorvale(d->numeroUtente);
+}
+
+void TTabXForm::ScriviCorvale(std::uint32_t numero) {
+    Transaction &tr = *d->transazioneUtente;
+    try {
+        Query q(*d->databaseUtente, tr);
+        q.addLine("SELECT INTESTAZIONE, PARAMETRO, VALORE FROM TABCORVALE");
+        q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE IS NOT NULL");
+        q.addLine("ORDER BY INTESTAZIONE, PROGRESSIVO, UTENTE");
+        q.setParam("UTENTE", Decimale(numero));
+        q.open();
+        // An INI image of the parameters: one section per company, one "name=value" line per parameter.
+        std::string testo;
+        std::string precedente;
+        for (; !q.eof(); q.next()) {
+            const std::string intestazione = q.fieldByName("INTESTAZIONE").asString();
+            const std::string parametro = q.fieldByName("PARAMETRO").asString();
+            std::string pezzo;
+            if (intestazione != precedente) {
+                if (intestazione.empty()) continue;
+                pezzo = "[" + intestazione + "]\n";
+                precedente = intestazione;
+            }
+            if (!parametro.empty()) pezzo += parametro + "=" + q.fieldByName("VALORE").asString();
+            testo += pezzo;
+            testo += '\n';
+        }
+        q.close();
+
+        q.setSql("UPDATE UTENTI SET CORVALE = :CORVALE WHERE CODICE = :CODICE");
+        if (testo.empty())
+            q.setParamNull("CORVALE");
+        else
+            q.setParam("CORVALE", testo);
+        q.setParam("CODICE", static_cast<long long>(numero));
+        q.execSql();
+        tr.commit();
+    } catch (const Error &) {
+        Annulla(tr);
+        ui::showError("Errore interno di UPDATE: impossibile aggiornare i parametri corvale dell'utente");
+    }
+}
+
+void TTabXForm::Inserisci(const std::string &tipo, const std::string &nome, const std::string &utente,
+                          const std::string &livello2, const std::string &livello1, const std::string &memo,
+                          const std::string &data, const std::string &testo, const std::string &numero) {
+    constexpr long long minInt16 = std::numeric_limits<std::int16_t>::min();
+    constexpr long long maxInt16 = std::numeric_limits<std::int16_t>::max();
+
+    VoceMemTabX v;
+    v.Tipo = tipo;
+    v.Nome = nome;
+    if (!utente.empty())
+        v.Utente = static_cast<std::uint32_t>(
+            LeggiIntero(utente, "Utente", 0, std::numeric_limits<std::uint32_t>::max()));
+    if (!livello1.empty()) v.Livello1 = static_cast<std::int16_t>(LeggiIntero(livello1, "Livello1", minInt16, maxInt16));
+    if (!livello2.empty()) v.Livello2 = static_cast<std::int16_t>(LeggiIntero(livello2, "Livello2", minInt16, maxInt16));
+    if (!numero.empty())
+        v.Numero = LeggiIntero(numero, "Numero", std::numeric_limits<long long>::min(),
+                               std::numeric_limits<long long>::max());
+    if (!data.empty()) {
+        auto giorno = parseDate(trim(data));
+        if (!giorno) throw ConversionError("Valore non valido per il campo Data: '" + data + "'");
+        v.Data = *giorno;
+    }
+    v.Memo = memo;
+    v.Testo = testo;
+
+    for (auto &voce : d->memTabX) {
+        if (voce.Tipo == v.Tipo && voce.Nome == v.Nome && voce.Utente == v.Utente) {
+            voce.Numero = v.Numero;
+            voce.Testo = v.Testo;
+            voce.Data = v.Data;
+            voce.Memo = v.Memo;
+            voce.Livello1 = v.Livello1;
+            voce.Livello2 = v.Livello2;
+            return;
+        }
+    }
+    v.Codice = d->prossimoCodice++;
+    d->memTabX.push_back(std::move(v));
+}
+
+std::string TTabXForm::GetV(const std::string &nome) const {
+    for (const auto &voce : d->memTabX)
+        if (voce.Nome == nome) return voce.Testo;
+    return {};
+}
+
+const std::vector<VoceMemTabX> &TTabXForm::MemTabX() const { return d->memTabX; }
+
+bool TTabXForm::Impl::ConnettiDatabase(int n, const std::string &percorso) {
+    // An empty path would name "archivio.fdb" in whatever folder the process runs from and create it
+    // there: refuse it instead.
+    bool connesso = false;
+    if (!trim(percorso).empty()) {
+        const auto taglio = percorso.find_last_of("\\/");
+        const std::string cartella = taglio == std::string::npos ? std::string() : percorso.substr(0, taglio + 1);
+        const std::string file = taglio == std::string::npos ? percorso : percorso.substr(taglio + 1);
+        Database &db = *database[n - 1];
+        try {
+            if (transazione[n - 1]->active()) transazione[n - 1]->rollback();
+            db.disconnect();
+        } catch (const Error &) {
+        }
+        connesso = ApriOCreaDatabase(db, cartella, file, nullptr, {}, password());
+    }
+    if (!connesso) ui::showError("Errore apertura archivio");
+    return connesso;
+}
+
+bool TTabXForm::ConnettiDatabase0(const std::string &percorso) { return d->ConnettiDatabase(1, percorso); }
+bool TTabXForm::ConnettiDatabase1(const std::string &nome) { return d->ConnettiDatabase(1, GetV(nome)); }
+bool TTabXForm::ConnettiDatabase2(const std::string &nome) { return d->ConnettiDatabase(2, GetV(nome)); }
+bool TTabXForm::ConnettiDatabase3(const std::string &nome) { return d->ConnettiDatabase(3, GetV(nome)); }
+bool TTabXForm::ConnettiDatabase4(const std::string &nome) { return d->ConnettiDatabase(4, GetV(nome)); }
+bool TTabXForm::ConnettiDatabase5(const std::string &nome) { return d->ConnettiDatabase(5, GetV(nome)); }
+
+std::string TTabXForm::ValoreTabX(const std::string &nome, bool perUtente) {
+    Query q(IBDatabase1(), IBTransaction1());
+    q.addLine("SELECT TESTO FROM TABX WHERE NOME = :NOME");
+    if (perUtente) q.addLine("AND UTENTE = :UTENTE");
+    q.setParam("NOME", nome);
+    if (perUtente) q.setParam("UTENTE", Decimale(d->numeroUtente));
+    return PrimoTesto(q).value_or("");
+}
+
+bool TTabXForm::SettaValoreTabX(const std::string &nome, const std::string &testo, bool perUtente) {
+    const std::string utente = Decimale(d->numeroUtente);
+    const std::string valore = apostrophesToAccent(testo);
+    try {
+        Query q(IBDatabase1(), IBTransaction1());
+        q.addLine("SELECT COUNT(*) FROM TABX WHERE NOME = :NOME");
+        if (perUtente) q.addLine("AND UTENTE = :UTENTE");
+        q.setParam("NOME", nome);
+        if (perUtente) q.setParam("UTENTE", utente);
+        q.open();
+        const bool esiste = !q.eof() && q.field(0).asInteger() > 0;
+        q.close();
+
+        q.clearSql();
+        if (!esiste) {
+            q.setSql("SELECT GEN_ID(CODICETABXCOUNTER, 1) FROM RDB$DATABASE");
+            q.open();
+            const long long codice = q.field(0).asInteger();
+            q.close();
+
+            q.setSql("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (:CODICE, :NOME, :TESTO, :UTENTE)");
+            q.setParam("CODICE", codice);
+            q.setParam("NOME", nome);
+            if (valore.empty())
+                q.setParamNull("TESTO");
+            else
+                q.setParam("TESTO", valore);
+            if (perUtente)
+                q.setParam("UTENTE", utente);
+            else
+                q.setParamNull("UTENTE");
+        } else {
+            q.addLine("UPDATE TABX SET TESTO = :TESTO WHERE NOME = :NOME");
+            if (perUtente) q.addLine("AND UTENTE = :UTENTE");
+            q.setParam("TESTO", valore);
+            q.setParam("NOME", nome);
+            if (perUtente) q.setParam("UTENTE", utente);
+        }
+        q.execSql();
+        IBTransaction1().commitRetaining();
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+bool TTabXForm::ScritturaHandleDiApertura(std::uint32_t idFinestra, long long handle) {
+    Transaction &tr = *d->transazioneUtente;
+    try {
+        Riavvia(tr);
+        Query q(*d->databaseUtente, tr);
+        q.setSql("UPDATE BRINALOGFUNZ SET HANDLEFINESTRA = :HANDLE WHERE IDFINESTRA = :IDFINESTRA");
+        q.setParam("HANDLE", std::to_string(handle));
+        q.setParam("IDFINESTRA", Decimale(idFinestra));
+        q.execSql();
+        tr.commitRetaining();
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+bool TTabXForm::VerificaPasswordUser(const std::string &nome, const std::string &password) {
+    if (d->modo != Modo::Database) return true;
+    std::optional<std::string> registrata;
+    try {
+        Query q(*d->databaseUtente, *d->transazioneUtente);
+        q.setSql("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+        q.setParam("NOMEUTENTE", nome);
+        registrata = PrimoTesto(q);
+    } catch (const Error &) {
+        return false;
+    }
+    if (!registrata) return false;
+    return registrata->empty() || *registrata == password;
+}
+
+Database &TTabXForm::IBDatabase1() { return *d->database[0]; }
+Transaction &TTabXForm::IBTransaction1() { return *d->transazione[0]; }
+
+Database &TTabXForm::IBDatabase(int n) {
+    if (n < 1 || n > 5) throw Error("Componente database inesistente: " + std::to_string(n));
+    return *d->database[n - 1];
+}
+
+Transaction &TTabXForm::IBTransaction(int n) {
+    if (n < 1 || n > 5) throw Error("Transazione inesistente: " + std::to_string(n));
+    return *d->transazione[n - 1];
+}
+
+Database &TTabXForm::IBDatabaseUser() { return *d->databaseUtente; }
+Transaction &TTabXForm::IBTransactionUser() { return *d->transazioneUtente; }
+
+} // namespace bpx
