@@ -74,7 +74,7 @@ TableDef StrutturaCausali() {
 TableDef StrutturaPConti() {
     TableDef d;
     d.fields = {testo("Codice", 11), testo("Mastro", 2), testo("Conto", 3), testo("SottoConto", 6), piccolo("Tipo"),
-                testo("Descrizione", 30), testo("Natura", 2), data("DataUltimoAggiornamento"),
+                testo("Descrizione", 40), testo("Natura", 2), data("DataUltimoAggiornamento"),
                 numero("ProgrDare"), numero("ProgrAvere"), numero("TotaleAPDare"), numero("TotaleAPAvere"),
                 numero("SaldoAperturaDare"), numero("SaldoAperturaAvere")};
     d.primaryKey = {"Codice"};
