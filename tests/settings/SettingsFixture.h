@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <stdlib.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,17 +76,30 @@ inline void CreaDatabase(const std::string &percorso, const std::vector<std::str
     db.disconnect();
 }
 
-// The empty user and company databases of the demo installation, built once per test program and
-// copied for each test.
-inline const TempDir &Modelli() {
-    static TempDir dir;
-    static const bool pronti = [] {
-        CreaDatabase(dir.file("user.fdb"), demo::DdlDatabaseUtenti());
-        CreaDatabase(dir.file("archivio.fdb"), demo::DdlArchivioDitta());
-        return true;
+// The empty user and company databases of the demo installation, built once and copied for each test.
+// They are kept in the build folder under a name drawn from their statements (each test runs in a
+// process of its own), so a change of the layouts builds them again.
+inline std::string Modelli() {
+    static const std::string cartella = [] {
+        std::string testo;
+        for (const auto &s : demo::DdlDatabaseUtenti()) testo += s + ";";
+        testo += "|";
+        for (const auto &s : demo::DdlArchivioDitta()) testo += s + ";";
+        const std::string finale =
+            buildDir() + "/tests/settings-modelli-" + std::to_string(std::hash<std::string>{}(testo));
+        if (fileExists(finale + "/archivio.fdb")) return finale;
+        // Built aside and moved in one step, so that a test running beside this one never copies a half
+        // made file.
+        std::string provvisoria = finale + ".XXXXXX";
+        if (!mkdtemp(provvisoria.data())) throw std::runtime_error("mkdtemp " + provvisoria);
+        CreaDatabase(provvisoria + "/user.fdb", demo::DdlDatabaseUtenti());
+        CreaDatabase(provvisoria + "/archivio.fdb", demo::DdlArchivioDitta());
+        std::error_code ec;
+        std::filesystem::rename(provvisoria, finale, ec);
+        if (ec) std::filesystem::remove_all(provvisoria, ec);   // another test was quicker
+        return finale;
     }();
-    (void)pronti;
-    return dir;
+    return cartella;
 }
 
 // Scripted answers to message boxes. Every box is recorded; a box that no step answers, or a step left
@@ -130,8 +145,8 @@ public:
     Installazione() {
         makeDirectories(m_dir.path() + "/user");
         makeDirectories(m_dir.path() + "/DEMO");
-        std::filesystem::copy_file(Modelli().file("user.fdb"), databaseUtenti());
-        std::filesystem::copy_file(Modelli().file("archivio.fdb"), archivio());
+        std::filesystem::copy_file(Modelli() + "/user.fdb", databaseUtenti());
+        std::filesystem::copy_file(Modelli() + "/archivio.fdb", archivio());
     }
     std::string programDir() const { return m_dir.path() + "/"; }
     std::string databaseUtenti() const { return m_dir.path() + "/user/user.fdb"; }

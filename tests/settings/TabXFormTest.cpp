@@ -6,6 +6,8 @@
 #include "common/IniFile.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace bpx::test {
 namespace {
@@ -264,6 +266,27 @@ TEST_F(TabXFormTest, ProgrammaNuovoCreaIlDatabaseUtenti) {
         risposte.Verifica();
     }
     EXPECT_TRUE(fileExists(vuota.path() + "/user/user.fdb"));
+}
+
+TEST_F(TabXFormTest, DatabaseUtentiGuastoSegnalatoENonSostituito) {
+    TempDir programma;
+    makeDirectories(programma.file("user"));
+    { std::ofstream(programma.file("user/user.fdb"), std::ios::binary) << std::string(8192, 'x'); }
+    auto &risposte = Box("answer OK Errore apertura database " + programma.file("user/user.fdb") + "\n"
+                         "answer OK Non trovato dati.ini\n"
+                         "window Non trovato dati.ini\n"
+                         "click Cancel\n"
+                         "answer OK Apertura / creazione del database non riuscita!\n"
+                         "answer OK Errore inizializzazione database utenti\n");
+    TTabXForm store(TTabXForm::Modo::Database, programma.path());
+    risposte.Verifica();
+
+    // Every read then yields empty values; the file is still the one that was there.
+    store.SetUserPerNum(1);
+    EXPECT_EQ(store.GetNomeUser(), "");
+    EXPECT_EQ(store.GetDitta(), "");
+    EXPECT_EQ(store.CaricaParametro("Directory di lavoro"), "");
+    EXPECT_EQ(std::filesystem::file_size(programma.file("user/user.fdb")), 8192u);
 }
 
 TEST_F(TabXFormTest, ModoIniLeggeUtentiEParametriDaiFileIni) {
