@@ -1,8 +1,6 @@
-// Open-or-create of a Firebird database from a folder and a file name. "dati.ini" beside the database
-// may name the server, an alias, the folder on the server or the server's drive letter; network folders
-// (two backslashes, computer, share) are turned into "server:path" names. A database is created only
-// when the engine says that the file does not exist: any other failure (locked, corrupt, wrong
-// password, server down) is reported and never replaced by a new, empty database.
+// Open-or-create of a Firebird database, guided by "dati.ini" beside it (server, alias, server paths);
+// network folders become "server:path" names. A database is created only when its file is missing: any
+// other failure (locked, damaged, refused, server down) is reported and the file is never replaced.
 #include "settings/Connessione.h"
 
 #include "common/IniFile.h"

@@ -1,7 +1,6 @@
-// TDataModuleBrinaPX: the auxiliary queries on the company database, the journal counter held in the
-// generator PNOTACODICEINTERNO and kept at least as high as the highest CodiceInterno of the local
-// journal PNOTA.DB (never lowered), and the TABX reads of the windows. The deletion checks of customer
-// and supplier accounts live in VerificaDelPConti.cpp.
+// TDataModuleBrinaPX: auxiliary queries on the company database, TABX reads, and the journal counter in
+// the generator PNOTACODICEINTERNO, raised (never lowered) to the highest CodiceInterno of PNOTA.DB.
+// The deletion checks of customer and supplier accounts live in VerificaDelPConti.cpp.
 #include "settings/DataModuleBrinaPX.h"
 
 #include "common/ItalianFormat.h"
