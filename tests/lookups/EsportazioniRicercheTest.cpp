@@ -99,7 +99,9 @@ TEST_F(EsportazioniRicercheTest, DecodificheDiCodiciEsistentiEMancanti) {
     }
     const CasoDecodifica casi[] = {
         {"DecodificaCampoPContiE", "01005000023", "Descrizione", "result=5", "buffer=Cassa"},
-        {"DecodificaCampoPContiE", "01005000023", "Codice", "result=11", "buffer=01005000023"},
+        // The host gives "Codice" 11 characters with the terminator and only tests the result for a value
+        // above 0: the code is cut to what fits.
+        {"DecodificaCampoPContiE", "01005000023", "Codice", "result=10", "buffer=0100500002"},
         {"DecodificaCampoPContiE", "1.5.23", "Codice", "result=0", "buffer="},   // decodes do not normalise
         {"DecodificaCampoPContiE", "01005999999", "Descrizione", "result=0", "buffer="},
         {"DecodificaCampoCausaleE", "30", "Descrizione", "result=18", "buffer=Incasso da cliente"},

@@ -59,7 +59,7 @@ protected:
             {"A2", "Verdi Anna", true, 12.5, 2, "prima riga\nseconda riga con chiave"},
             {"A3", "Società Bianchi", false, 4711, 3, ""},
             {"A4", "Neri Paolo", false, 0, 44, "niente"},
-            {"XYZ5", "Ditta XYZ", false, 7, 5, ""},
+            {"A5XYZ", "Ditta XYZ", false, 7, 5, ""},
             {"A6", "Gialli xyz", false, 8, 6, ""},
         };
         for (const Riga &r : righe) {
@@ -90,7 +90,7 @@ protected:
 TEST_F(RicercaGenericaTest, LaSuccessivaRiprendeAllaColonnaDopoQuellaTrovata) {
     copione("input xyz\nanswer OK xyz non trovato\n");
     ASSERT_TRUE(RicercaGenerica(*tabella, griglia, stato, false, PassoRicerca::Iniziale));
-    EXPECT_EQ(codice(), "XYZ5");
+    EXPECT_EQ(codice(), "A5XYZ");
     EXPECT_EQ(griglia.selezionata, 0);            // first column of record 5
     EXPECT_EQ(stato.testo, "xyz");
     EXPECT_EQ(stato.contatoreRecord, 4);
@@ -98,7 +98,7 @@ TEST_F(RicercaGenericaTest, LaSuccessivaRiprendeAllaColonnaDopoQuellaTrovata) {
     EXPECT_EQ(griglia.numeroRecord, "6");
 
     ASSERT_TRUE(RicercaGenerica(*tabella, griglia, stato, false, PassoRicerca::Successiva));
-    EXPECT_EQ(codice(), "XYZ5");                  // same record...
+    EXPECT_EQ(codice(), "A5XYZ");                  // same record...
     EXPECT_EQ(griglia.selezionata, 1);            // ...second column
 
     ASSERT_TRUE(RicercaGenerica(*tabella, griglia, stato, false, PassoRicerca::Successiva));
@@ -158,7 +158,7 @@ TEST_F(RicercaGenericaTest, ColonneNascosteERiordinate) {
     riordinata.nascosta = 0;   // "Nome" hidden: only the code matches
     copione("input xyz\n");
     ASSERT_TRUE(RicercaGenerica(*tabella, riordinata, stato, false, PassoRicerca::Iniziale));
-    EXPECT_EQ(codice(), "XYZ5");
+    EXPECT_EQ(codice(), "A5XYZ");
     EXPECT_EQ(riordinata.selezionata, 1);
 }
 
