@@ -1,0 +1,199 @@
+// The call frame run in-process over a demo installation: each call reads its own user's parameters and
+// nothing of an earlier call, each parameter group loads its names, an error escaping the work becomes
+// the last error and the fallback result with everything released, and a modeless window keeps what it took.
+#include "boundary/Frame.h"
+
+#include "common/Errors.h"
+#include "common/Paths.h"
+#include "host/demo/DemoInstallazione.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace bpx;
+using namespace bpx::boundary;
+
+namespace {
+
+// One installation for the whole suite: the frame only reads it.
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new test::TempDir();
+        s_home = s_dir->path() + "/inst";
+        setenv("BRINAPX_HOME", s_home.c_str(), 1);
+        demo::CreaInstallazioneDemo(s_home);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("BRINAPX_HOME");
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static demo::PercorsiDemo percorsi() { return demo::Percorsi(s_home); }
+
+    static test::TempDir *s_dir;
+    static std::string s_home;
+};
+
+test::TempDir *FrameTest::s_dir = nullptr;
+std::string FrameTest::s_home;
+
+// Folders compared as folders, whatever separators the parameters were written with.
+std::string cartella(const std::string &percorso) {
+    return percorso.empty() ? std::string() : withTrailingSlash(normalizePath(percorso));
+}
+
+struct Visto {
+    std::string nome, ditta, lavoro, temp, bin, archivio;
+    bool archivioConnesso = false;
+};
+
+Visto leggi(std::uint32_t utente, GruppoParametri gruppo) {
+    Visto v;
+    const int esito = EseguiChiamata("prova", utente, gruppo, [&](Contesto &c) {
+        v.nome = c.store->GetNomeUser();
+        v.ditta = c.store->GetDitta();
+        v.lavoro = c.store->GetV("LavoroDir");
+        v.temp = c.store->GetV("TempDir");
+        v.bin = c.store->GetV("BinDir");
+        v.archivio = c.store->GetV("Archivio");
+        v.archivioConnesso = c.store->IBDatabase1().connected();
+        return c.dataModule ? 1 : 2;
+    });
+    EXPECT_EQ(esito, 1) << UltimoErrore();
+    EXPECT_EQ(UltimoErrore(), "");
+    return v;
+}
+
+} // namespace
+
+TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
+    const Visto primo = leggi(demo::kUtenteDemo, GruppoParametri::Ricerche);
+    const Visto secondo = leggi(demo::kUtenteMario, GruppoParametri::Ricerche);
+    const Visto ancoraPrimo = leggi(demo::kUtenteDemo, GruppoParametri::Ricerche);
+    const Visto sconosciuto = leggi(99, GruppoParametri::Ricerche);
+
+    EXPECT_EQ(primo.nome, "demo");
+    EXPECT_EQ(secondo.nome, "mario");
+    EXPECT_EQ(primo.ditta, demo::kDitta);
+    EXPECT_EQ(secondo.ditta, demo::kDitta);
+    EXPECT_EQ(cartella(primo.temp), percorsi().tempDir);
+    EXPECT_EQ(cartella(secondo.temp), percorsi().tempDir2);
+    EXPECT_EQ(cartella(primo.lavoro), percorsi().lavoroDir);
+    EXPECT_EQ(cartella(ancoraPrimo.temp), percorsi().tempDir);
+    EXPECT_EQ(ancoraPrimo.nome, "demo");
+    // A user the database does not know gets nothing, not what the calls before him read.
+    EXPECT_EQ(sconosciuto.nome, "");
+    EXPECT_EQ(sconosciuto.lavoro, "");
+    EXPECT_EQ(sconosciuto.temp, "");
+}
+
+TEST_F(FrameTest, EachGroupLoadsItsParametersAndConnectsTheCompanyDatabaseWhenItHasIt) {
+    struct Caso {
+        GruppoParametri gruppo;
+        const char *nome;
+        bool temp, bin, archivio;
+    };
+    const Caso casi[] = {
+        {GruppoParametri::Ricerche, "Ricerche", true, true, false},
+        {GruppoParametri::SoloLavoro, "SoloLavoro", false, false, false},
+        {GruppoParametri::Conti, "Conti", false, false, true},
+        {GruppoParametri::Rate, "Rate", true, true, true},
+        {GruppoParametri::Finestre, "Finestre", true, true, true},
+        {GruppoParametri::FinestrePosting, "FinestrePosting", true, false, true},
+    };
+    for (const Caso &c : casi) {
+        const Visto v = leggi(demo::kUtenteDemo, c.gruppo);
+        EXPECT_EQ(cartella(v.lavoro), percorsi().lavoroDir) << c.nome;
+        EXPECT_EQ(!v.temp.empty(), c.temp) << c.nome;
+        EXPECT_EQ(!v.bin.empty(), c.bin) << c.nome;
+        EXPECT_EQ(!v.archivio.empty(), c.archivio) << c.nome;
+        EXPECT_EQ(v.archivioConnesso, c.archivio) << c.nome;
+        if (c.archivio) EXPECT_EQ(normalizePath(v.archivio), percorsi().archivio) << c.nome;
+        if (c.bin) EXPECT_EQ(cartella(v.bin), cartella(percorsi().home)) << c.nome;
+    }
+}
+
+TEST_F(FrameTest, AnEscapingErrorBecomesTheLastErrorAndTheFallback) {
+    struct Caso {
+        const char *descrizione;
+        std::function<void()> lancia;
+        std::string testo;
+    };
+    const Caso casi[] = {
+        {"errore di tabella", [] { throw TableError("Tabella PCONTI.DB non trovata in /dati/DEMO/"); },
+         "Tabella PCONTI.DB non trovata in /dati/DEMO/"},
+        {"errore senza testo", [] { throw std::runtime_error(""); }, "Errore non descritto durante prova"},
+        {"non un'eccezione standard", [] { throw 42; }, "Errore non previsto durante prova"},
+    };
+    for (const Caso &c : casi) {
+        const int esito = EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche,
+                                         [&](Contesto &) -> int { c.lancia(); return 7; }, -1);
+        EXPECT_EQ(esito, -1) << c.descrizione;
+        EXPECT_EQ(UltimoErrore(), c.testo) << c.descrizione;
+    }
+    // The next call that succeeds starts with no error.
+    EXPECT_EQ(EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [](Contesto &) { return 3; }), 3);
+    EXPECT_EQ(UltimoErrore(), "");
+}
+
+TEST_F(FrameTest, AFailedCallReleasesItsStore) {
+    // The first call leaves an update of its user's row pending in the store's own transaction and then
+    // fails. Were the store kept, the row would stay locked and the second call's update would fail.
+    const auto aggiorna = [](firebird::Database &db, firebird::Transaction &tr) {
+        firebird::Query q(db, tr);
+        q.setSql("UPDATE UTENTI SET NOMEUTENTE = NOMEUTENTE WHERE CODICE = :CODICE");
+        q.setParam("CODICE", static_cast<long long>(demo::kUtenteDemo));
+        q.execSql();
+    };
+    EXPECT_EQ(EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [&](Contesto &c) -> int {
+                  aggiorna(c.store->IBDatabaseUser(), c.store->IBTransactionUser());
+                  throw DatabaseError("errore dopo l'aggiornamento");
+              }),
+              0);
+    EXPECT_EQ(UltimoErrore(), "errore dopo l'aggiornamento");
+
+    const int esito = EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [&](Contesto &c) {
+        firebird::Transaction tr(c.store->IBDatabaseUser(), {firebird::TransactionParam::Concurrency,
+                                                             firebird::TransactionParam::NoWait,
+                                                             firebird::TransactionParam::Write});
+        aggiorna(c.store->IBDatabaseUser(), tr);
+        tr.commit();
+        return 1;
+    });
+    EXPECT_EQ(esito, 1) << UltimoErrore();
+    EXPECT_EQ(UltimoErrore(), "");
+}
+
+TEST_F(FrameTest, AModelessWindowKeepsTheStoreAndDataModuleItTakes) {
+    // What a modeless window does: it takes the call's objects and frees them when it closes.
+    struct Finestra {
+        std::unique_ptr<TTabXForm> store;
+        std::unique_ptr<TDataModuleBrinaPX> dataModule;
+    };
+    Finestra finestra;
+    const int esito = EseguiChiamata("prova", demo::kUtenteMario, GruppoParametri::Finestre, [&](Contesto &c) {
+        finestra.store = std::move(c.store);
+        finestra.dataModule = std::move(c.dataModule);
+        return 0;
+    }, -1);
+    EXPECT_EQ(esito, 0) << UltimoErrore();
+    ASSERT_TRUE(finestra.store && finestra.dataModule);
+    EXPECT_EQ(&finestra.dataModule->TabX(), finestra.store.get());
+    EXPECT_EQ(cartella(finestra.store->GetV("TempDir")), percorsi().tempDir2);
+    EXPECT_TRUE(finestra.store->IBDatabase1().connected());
+
+    // A call made while the window is open has objects of its own.
+    const Visto altro = leggi(demo::kUtenteDemo, GruppoParametri::Ricerche);
+    EXPECT_EQ(cartella(altro.temp), percorsi().tempDir);
+    EXPECT_EQ(finestra.store->GetNomeUser(), "mario");
+
+    finestra.dataModule.reset();
+    finestra.store.reset();
+}

@@ -1,0 +1,156 @@
+// The host program as a user runs it: creating the demo installation (and not touching an existing one),
+// and calling exports by name: missing library or function, texts and buffers converted at the boundary,
+// results, the library's error and bad arguments.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using bpx::test::TempDir;
+using bpx::test::buildDir;
+using bpx::test::runCommand;
+
+namespace {
+
+std::string programma() { return "'" + buildDir() + "/bpx'"; }
+
+std::string q(const std::string &s) { return "'" + s + "'"; }
+
+struct Esito {
+    int stato;
+    std::string out;
+    std::string err;
+};
+
+Esito esegui(const std::string &comando) {
+    Esito e;
+    e.stato = runCommand(comando, &e.out, &e.err);
+    return e;
+}
+
+bool contiene(const std::string &testo, const std::string &parte) { return testo.find(parte) != std::string::npos; }
+
+} // namespace
+
+TEST(HostDemo, CreatesTheInstallationInAnEmptyFolderAndLeavesAnExistingOneAlone) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    Esito primo = esegui(programma() + " demo " + q(home));
+    ASSERT_EQ(primo.stato, 0) << primo.out << primo.err;
+    for (const char *file : {"user/user.fdb", "DEMO/archivio.fdb"})
+        EXPECT_TRUE(std::filesystem::exists(home + "/" + file)) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/DEMO/Temp")) << primo.out;
+    EXPECT_TRUE(contiene(primo.out, home)) << primo.out;
+
+    const auto prima = std::filesystem::last_write_time(home + "/user/user.fdb");
+    Esito secondo = esegui(programma() + " init " + q(home));
+    EXPECT_EQ(secondo.stato, 0) << secondo.err;
+    EXPECT_TRUE(contiene(secondo.out, "Installazione già presente in " + home + ": nulla è stato modificato"))
+        << secondo.out;
+    EXPECT_EQ(std::filesystem::last_write_time(home + "/user/user.fdb"), prima);
+}
+
+TEST(HostInit, NeedsTheFolder) {
+    Esito e = esegui(programma() + " init");
+    EXPECT_NE(e.stato, 0);
+    EXPECT_TRUE(contiene(e.err, "bpx init DIR")) << e.err;
+}
+
+TEST(HostCall, MissingFunctionOrLibraryIsReported) {
+    TempDir dir;
+    Esito funzione = esegui(programma() + " call --home " + q(dir.path()) + " FunzioneInesistente 1");
+    EXPECT_NE(funzione.stato, 0);
+    EXPECT_TRUE(contiene(funzione.err, "Non trovata funzione FunzioneInesistente nel file libBrinaPX.so"))
+        << funzione.err;
+    EXPECT_FALSE(contiene(funzione.out, "result=")) << funzione.out;
+
+    const std::string assente = dir.path() + "/altrove/libBrinaPX.so";
+    Esito libreria = esegui("BRINAPX_LIB=" + q(assente) + " " + programma() + " call --home " + q(dir.path()) +
+                            " RicercaFornitoE 1 buf:F001");
+    EXPECT_NE(libreria.stato, 0);
+    EXPECT_TRUE(contiene(libreria.err, "Non trovato il file " + assente)) << libreria.err;
+}
+
+TEST(HostCall, RefusesAFunctionOutsideItsTable) {
+    // The library has BrinaPXUltimoErrore (no "Non trovata funzione"), but it takes no user number and is
+    // no export the host calls on its own.
+    TempDir dir;
+    Esito e = esegui(programma() + " call --home " + q(dir.path()) + " BrinaPXUltimoErrore 1");
+    EXPECT_EQ(e.stato, 2);
+    EXPECT_TRUE(contiene(e.err, "BrinaPXUltimoErrore non è tra quelle che l'host sa chiamare")) << e.err;
+}
+
+// Calls through the stand-in library, with an installation folder that passes the host's check.
+class HostCallProva : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_dir.path() + "/user");
+        std::ofstream(m_dir.path() + "/user/user.fdb") << "";
+    }
+    Esito chiama(const std::string &argomenti) {
+        return esegui("BRINAPX_LIB=" + q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(m_dir.path()) +
+                      " " + argomenti);
+    }
+    TempDir m_dir;
+};
+
+TEST_F(HostCallProva, TextsBuffersAndResultsCrossTheBoundary) {
+    struct Caso {
+        std::string argomenti;
+        std::string uscita;
+    };
+    const Caso casi[] = {
+        {"RicercaFornitoE 1 buf:F001", "result=5\nbuffer=F001X\n"},
+        // The preset is cut to the host's allocation (11): ten characters, then the library appends.
+        {"RicercaFornitoE 1 buf:0123456789AB", "result=11\nbuffer=0123456789X\n"},
+        {"DecodificaCampoFornitoE 1 perchè buf:RagSoc", "result=14\nbuffer=Città di prova\n"},
+        {"DecodificaCampoFornitoE 1 altro buf:RagSoc", "result=0\nbuffer=\n"},
+        {"RiceviDataScadenzaE 3 7 FT 2 buf:01/01/1900", "result=310\nbuffer=01/02/2024\n"},
+        {"ScadPagamenti 1 7 FT", "result=1\n"},
+        {"ScadPagamenti 1 '' FT", "result=0\n"},
+    };
+    for (const Caso &c : casi) {
+        Esito e = chiama(c.argomenti);
+        EXPECT_EQ(e.stato, 0) << c.argomenti << "\n" << e.err;
+        EXPECT_EQ(e.out, c.uscita) << c.argomenti;
+    }
+}
+
+TEST_F(HostCallProva, LibraryErrorIsPrintedAndTheCallFails) {
+    Esito e = chiama("DecodificaCampoFornitoE 1 ERRORE buf:RagSoc");
+    EXPECT_NE(e.stato, 0);
+    EXPECT_TRUE(contiene(e.out, "result=0\n")) << e.out;
+    EXPECT_TRUE(contiene(e.out, "error=Campo \"Città\" inesistente nella tabella FORNITO\n")) << e.out;
+    EXPECT_TRUE(contiene(e.err, "Errore nell'accesso alla DLL esterna per decodifica fornitore")) << e.err;
+}
+
+TEST_F(HostCallProva, BadArgumentsAreRefusedBeforeTheCall) {
+    struct Caso {
+        std::string argomenti;
+        std::string messaggio;
+    };
+    const Caso casi[] = {
+        {"RicercaFornitoE 1", "RicercaFornitoE vuole 1 argomenti dopo il numero utente (Codice fornitore), ricevuti 0"},
+        {"RiceviDataScadenzaE 1 7 FT due buf:01/01/1900", "Valore non valido per \"Numero rata\": \"due\""},
+        {"RicercaFornitoE -1 buf:F001", "Numero utente non valido: \"-1\""},
+        {"RicercaFornitoE 4294967296 buf:F001", "Numero utente non valido"},
+    };
+    for (const Caso &c : casi) {
+        Esito e = chiama(c.argomenti);
+        EXPECT_EQ(e.stato, 2) << c.argomenti;
+        EXPECT_TRUE(contiene(e.err, c.messaggio)) << c.argomenti << "\n" << e.err;
+        EXPECT_EQ(e.out, "") << c.argomenti;
+    }
+}
+
+TEST_F(HostCallProva, MissingInstallationIsReportedBeforeTheCall) {
+    TempDir vuota;
+    Esito e = esegui("BRINAPX_LIB=" + q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(vuota.path()) +
+                     " RicercaFornitoE 1 buf:F001");
+    EXPECT_NE(e.stato, 0);
+    EXPECT_TRUE(contiene(e.err, "Installazione non trovata in " + vuota.path())) << e.err;
+    EXPECT_EQ(e.out, "");
+}
