@@ -505,12 +505,18 @@ std::vector<Campi> righePConti(const Modello &m) {
     struct Voce {
         std::string codice, descrizione, natura;
     };
+    // A person's sub-account is described by the name, or by the short name when the name would not fit
+    // on the first line the account editor shows.
+    auto descrizione = [](const dati::Persona &p) {
+        const std::string nome = p.ragSoc;
+        return primaRiga(nome, 32) == nome ? nome : std::string(p.sintetica);
+    };
     std::vector<Voce> voci;
     for (const auto &c : dati::Conti()) voci.push_back({c.codice, c.descrizione, c.natura});
     for (const auto &p : dati::Clienti())
-        if (!dati::ContoPersona(p).empty()) voci.push_back({dati::ContoPersona(p), primaRiga(p.ragSoc, 32), "PA"});
+        if (!dati::ContoPersona(p).empty()) voci.push_back({dati::ContoPersona(p), descrizione(p), "PA"});
     for (const auto &p : dati::Fornitori())
-        if (!dati::ContoPersona(p).empty()) voci.push_back({dati::ContoPersona(p), primaRiga(p.ragSoc, 32), "PP"});
+        if (!dati::ContoPersona(p).empty()) voci.push_back({dati::ContoPersona(p), descrizione(p), "PP"});
     std::sort(voci.begin(), voci.end(), [](const Voce &a, const Voce &b) { return a.codice < b.codice; });
 
     std::vector<Campi> righe;
