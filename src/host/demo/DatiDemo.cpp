@@ -35,7 +35,7 @@ const std::vector<Conto> &Conti() {
         {"02001", "Immobilizzazioni materiali", "PA"},
         {"02001000001", "Automezzi", "PA"},
         {"02001000002", "Mobili e arredi", "PA"},
-        {"02001000003", "Macchine d'ufficio elettroniche", "PA"},
+        {"02001000003", "Macchine d'ufficio", "PA"},
         {"03", "Rimanenze", "PA"},
         {"03001", "Merci", "PA"},
         {"03001000001", "Rimanenze di merci", "PA"},

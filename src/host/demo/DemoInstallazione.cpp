@@ -483,33 +483,15 @@ void scriviArchivio(firebird::Database &db, const Modello &m, RiepilogoDemo &rie
 // ---------------------------------------------------------------------------------------------------------
 // Local tables.
 
-// First line of a name over lines of width w: a space stays while the next word still fits.
-std::string primaRiga(const std::string &t, size_t w) {
-    std::string riga;
-    size_t i = 0;
-    while (i < t.size() && riga.size() < w) {
-        const char ch = t[i];
-        if (ch == '\r') break;
-        if (ch == ' ') {
-            size_t j = i + 1;
-            while (j < t.size() && t[j] != ' ' && t[j] != '\r') ++j;
-            if (riga.size() + (j - i - 1) >= w) break;
-        }
-        riga += ch;
-        ++i;
-    }
-    return riga;
-}
-
 std::vector<Campi> righePConti(const Modello &m) {
     struct Voce {
         std::string codice, descrizione, natura;
     };
-    // A person's sub-account is described by the name, or by the short name when the name would not fit
-    // on the first line the account editor shows.
+    // A person's sub-account is described by the name, or by the short name when the name is longer than
+    // the 30 characters of a description the host reads.
     auto descrizione = [](const dati::Persona &p) {
         const std::string nome = p.ragSoc;
-        return primaRiga(nome, 32) == nome ? nome : std::string(p.sintetica);
+        return nome.size() <= 30 ? nome : std::string(p.sintetica);
     };
     std::vector<Voce> voci;
     for (const auto &c : dati::Conti()) voci.push_back({c.codice, c.descrizione, c.natura});
