@@ -6,10 +6,29 @@
 
 namespace bpx::tables::detail {
 
+namespace {
+
+// What the user reads for the failures SQLite can meet on a shared folder.
+std::string explain(int code, const std::string &sqliteMessage) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "tabella occupata da un altro utente, riprovare (" + sqliteMessage + ")";
+    case SQLITE_READONLY: return "tabella in sola lettura (" + sqliteMessage + ")";
+    case SQLITE_FULL: return "disco pieno (" + sqliteMessage + ")";
+    case SQLITE_IOERR: return "errore di lettura o scrittura sul disco (" + sqliteMessage + ")";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "file danneggiato (" + sqliteMessage + ")";
+    case SQLITE_CANTOPEN: return "impossibile aprire il file (" + sqliteMessage + ")";
+    default: return sqliteMessage;
+    }
+}
+
+} // namespace
+
 Connection::Connection(const std::string &path, int flags, const std::string &what) : m_what(what) {
     int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        std::string msg = explain(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw TableError("Impossibile aprire la tabella " + what + ": " + msg);
@@ -26,12 +45,22 @@ Connection::~Connection() {
 
 sqlite3_stmt *Connection::cached(const std::string &sql) {
     auto it = m_cache.find(sql);
-    if (it != m_cache.end()) return it->second;
+    if (it != m_cache.end()) {
+        ++m_inUse;
+        return it->second;
+    }
+    // Ranges and searches on many shapes of key would grow the cache without end: start it afresh
+    // when it is large and no statement is in use.
+    if (m_cache.size() >= 200 && m_inUse == 0) {
+        for (auto &entry : m_cache) sqlite3_finalize(entry.second);
+        m_cache.clear();
+    }
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
                            &stmt, nullptr) != SQLITE_OK)
         throw TableError("Errore nella tabella " + m_what + ": " + message());
     m_cache.emplace(sql, stmt);
+    ++m_inUse;
     return stmt;
 }
 
@@ -40,7 +69,8 @@ void Connection::exec(const std::string &sql) {
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : message();
         sqlite3_free(err);
-        throw SqlError("Errore nella tabella " + m_what + ": " + msg, sqlite3_extended_errcode(m_db));
+        int code = sqlite3_extended_errcode(m_db);
+        throw SqlError("Errore nella tabella " + m_what + ": " + explain(code, msg), code);
     }
 }
 
@@ -49,6 +79,7 @@ Statement::Statement(Connection &db, const std::string &sql) : m_db(db), m_stmt(
 Statement::~Statement() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_db.release();
 }
 
 void Statement::bind(int i, const Value &v) {
@@ -80,7 +111,8 @@ bool Statement::step() {
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw SqlError(m_db.message(), sqlite3_extended_errcode(m_db.handle()));
+    int code = sqlite3_extended_errcode(m_db.handle());
+    throw SqlError("Errore nella tabella " + m_db.name() + ": " + explain(code, m_db.message()), code);
 }
 
 void Statement::done() {

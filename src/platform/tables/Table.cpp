@@ -152,9 +152,10 @@ void Table::Impl::applyIndex() {
         up.push_back(order.back().expr + (desc ? " DESC" : ""));
         down.push_back(order.back().expr + (desc ? "" : " DESC"));
     }
-    orderDesc = desc;
-    up.push_back(desc ? "rowid DESC" : "rowid");
-    down.push_back(desc ? "rowid" : "rowid DESC");
+    // SQLite's index entries end with the rowid upwards whatever the direction of the fields, so equal
+    // keys keep rowid order both ways and the index serves the whole ORDER BY.
+    up.push_back("rowid");
+    down.push_back("rowid DESC");
     orderBy = join(up, ", ");
     reverseOrderBy = join(down, ", ");
 }
@@ -339,16 +340,21 @@ size_t Table::Impl::currentIndex(bool &crack) {
     return rows.size();
 }
 
-bool Table::Impl::loadRecord(long long rowid) {
-    Statement st(*db, selectSql);
-    st.bind(1, rowid);
-    if (!st.step()) return false;
-    for (size_t i = 0; i < def.fields.size(); ++i) cur[i] = st.column(static_cast<int>(i), def.fields[i].type);
+void Table::Impl::fillCurrent(const Statement &st, int firstColumn, long long rowid) {
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        cur[i] = st.column(firstColumn + static_cast<int>(i), def.fields[i].type);
     if (rowid != curRowid) {
         curRowid = rowid;
         posKnown = false;
         ++moves;
     }
+}
+
+bool Table::Impl::loadRecord(long long rowid) {
+    Statement st(*db, selectSql);
+    st.bind(1, rowid);
+    if (!st.step()) return false;
+    fillCurrent(st, 0, rowid);
     return true;
 }
 
@@ -393,29 +399,29 @@ long long Table::Impl::firstRowid(const std::string &extraWhere, const std::vect
     return st.step() ? st.int64(0) : 0;
 }
 
+// The first record of the view (in the order, or reversed) that meets extraWhere, read in one statement.
+bool Table::Impl::loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse) {
+    if (viewEmpty) return false;
+    std::string sql = "SELECT rowid, " + columnList + " FROM data WHERE " + where;
+    if (!extraWhere.empty()) sql += " AND " + extraWhere;
+    sql += " ORDER BY " + (reverse ? reverseOrderBy : orderBy) + " LIMIT 1";
+    Statement st(*db, sql);
+    st.bindAll(whereBinds);
+    st.bindAll(extraBinds, static_cast<int>(whereBinds.size()) + 1);
+    if (!st.step()) return false;
+    fillCurrent(st, 1, st.int64(0));
+    return true;
+}
+
 void Table::Impl::toFirst() {
-    bool found = false;
-    if (rowsValid) {
-        found = stepTo(0, 1);
-    } else {
-        long long r = firstRowid("", {}, false);
-        found = r && loadRecord(r);
-        if (r && !found) found = stepTo(0, 1);
-    }
+    bool found = rowsValid ? stepTo(0, 1) : loadFirst("", {}, false);
     if (!found) clearCurrent();
     bof = true;
     eof = curRowid == 0;
 }
 
 void Table::Impl::toLast() {
-    bool found = false;
-    if (rowsValid) {
-        found = stepTo(static_cast<long long>(rows.size()) - 1, -1);
-    } else {
-        long long r = firstRowid("", {}, true);
-        found = r && loadRecord(r);
-        if (r && !found) found = stepTo(static_cast<long long>(rows.size()) - 1, -1);
-    }
+    bool found = rowsValid ? stepTo(static_cast<long long>(rows.size()) - 1, -1) : loadFirst("", {}, true);
     if (!found) clearCurrent();
     eof = true;
     bof = curRowid == 0;
@@ -454,7 +460,7 @@ std::vector<Value> Table::Impl::currentKeyValues() const {
 // The record right after (or before) the current one in the view, found by its key values.
 long long Table::Impl::neighbour(bool after) {
     std::vector<OrderColumn> cols = order;
-    cols.push_back({-1, "rowid", orderDesc});
+    cols.push_back({-1, "rowid", false});
     std::vector<Value> binds;
     std::string pred = lexPredicate(cols, currentKeyValues(), after, true, binds);
     return firstRowid(pred, binds, !after);
@@ -481,8 +487,7 @@ bool Table::Impl::seekEqual(const std::vector<Value> &values) {
             binds.push_back(values[i]);
         }
     }
-    long long r = firstRowid(join(conds, " AND "), binds, false);
-    if (!r || !loadRecord(r)) return false;
+    if (!loadFirst(join(conds, " AND "), binds, false)) return false;
     eof = bof = false;
     return true;
 }
@@ -490,8 +495,7 @@ bool Table::Impl::seekEqual(const std::vector<Value> &values) {
 void Table::Impl::seekNearest(const std::vector<Value> &values) {
     std::vector<Value> binds;
     std::string pred = lexPredicate(order, values, true, false, binds);
-    long long r = firstRowid(pred, binds, false);
-    if (r && loadRecord(r)) {
+    if (loadFirst(pred, binds, false)) {
         eof = bof = false;
         return;
     }
@@ -710,7 +714,8 @@ void Table::open(bool exclusive) {
             cols.push_back(quoteId(f.name));
             marks.push_back("?");
         }
-        d->selectSql = "SELECT " + join(cols, ", ") + " FROM data WHERE rowid = ?";
+        d->columnList = join(cols, ", ");
+        d->selectSql = "SELECT " + d->columnList + " FROM data WHERE rowid = ?";
         size_t n = d->def.fields.size();
         d->cur.assign(n, Value{});
         d->buf.assign(n, Value{});
@@ -998,7 +1003,7 @@ void Table::post() {
                 d->checkUnique(inserting ? 0 : d->curRowid, false);
                 throw TableError("Violazione di chiave nella tabella " + d->label());
             }
-            throw TableError("Errore nella scrittura della tabella " + d->label() + ": " + e.what());
+            throw;
         }
         for (size_t i : changed) {
             if (fields[i].type != FieldType::AutoInc || isNull(d->buf[i])) continue;
@@ -1180,8 +1185,7 @@ bool Table::locate(const std::vector<std::string> &fields, const std::vector<Val
             binds.push_back(v);
         }
     }
-    long long r = d->firstRowid(join(conds, " AND "), binds, false);
-    if (!r || !d->loadRecord(r)) return false;
+    if (!d->loadFirst(join(conds, " AND "), binds, false)) return false;
     d->eof = d->bof = false;
     return true;
 }

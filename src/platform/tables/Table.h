@@ -41,7 +41,8 @@ struct TableDef {
 };
 
 // A field value as the cursor hands it over: empty, whole number, floating number or text.
-// Dates travel as Date (day numbers); booleans as whole numbers 0/1.
+// Dates travel as Date (day numbers); booleans as whole numbers 0/1; times and date-times as their stored
+// texts "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS" (asFloat gives them as days since 30/12/1899).
 using Value = std::variant<std::monostate, long long, double, std::string, Date>;
 
 class Table;
@@ -136,7 +137,9 @@ public:
     bool bookmarkValid(const Bookmark &b) const;
     void refresh();                           // re-read: sees what others posted
 
-    // Editing. post() throws TableError on a key violation and stays in Edit/Insert.
+    // Editing. post() throws TableError on a key violation and stays in Edit/Insert; likewise for an empty
+    // required field and for a text longer than its field (texts are never cut). Moving away from an
+    // edited record posts it; close() drops an edit that was not posted.
     void append();
     void insert();
     void edit();
@@ -148,7 +151,7 @@ public:
     void setKey();                            // fields now write the key buffer
     void editKey();
     bool gotoKey();                           // exact match of the key fields set
-    void gotoNearest();                       // first record at or after the key
+    void gotoNearest();                       // first record at or after the key (none: last record, eof)
     bool findKey(const std::vector<Value> &values);
     void findNearest(const std::vector<Value> &values);
 
@@ -179,7 +182,8 @@ private:
 };
 
 // Local SQL over the tables of one folder, in the dialect of the product's old engine: a table is named
-// by its file name in double quotes ("PNOTA.DB", "dir\FILE.DB"). Only SELECT statements.
+// by its file name in double quotes ("PNOTA.DB", "dir\FILE.DB"). Only SELECT statements. Columns that are
+// date fields of a table come back as Date; computed dates (MAX(Data)) as their ISO text.
 class LocalQuery {
 public:
     explicit LocalQuery(std::string folder);

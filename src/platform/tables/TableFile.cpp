@@ -227,12 +227,22 @@ void configureConnection(Connection &db) {
         }
     }
     db.exec("PRAGMA synchronous=NORMAL");
+    db.exec("PRAGMA mmap_size=268435456");
 }
 
 int findField(const TableDef &def, const std::string &name) {
-    std::string u = upper(name);
+    auto same = [](const std::string &a, const std::string &b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+            if (x != y) return false;
+        }
+        return true;
+    };
     for (size_t i = 0; i < def.fields.size(); ++i)
-        if (upper(def.fields[i].name) == u) return static_cast<int>(i);
+        if (same(def.fields[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -15,7 +15,8 @@
 namespace bpx::tables {
 
 // One column of the current order: the field, its SQL expression (with the index's collation) and
-// whether the index runs downwards. The rowid closes every order so that equal keys keep a stable order.
+// whether the index runs downwards. The rowid, upwards, closes every order so that equal keys keep a
+// stable order.
 struct OrderColumn {
     int field = -1;   // -1: rowid
     std::string expr;
@@ -38,11 +39,11 @@ struct Table::Impl {
     TableDef def;
     mutable std::optional<TableDef> fileDef;   // read from the file while the table is closed
     TableState state = TableState::Inactive;
+    std::string columnList;                    // the quoted field names, in order
     std::string selectSql;
 
     // Current order.
     std::vector<OrderColumn> order;            // index fields, without the rowid
-    bool orderDesc = false;
     std::string orderBy, reverseOrderBy;
 
     // View: range and master link.
@@ -105,6 +106,8 @@ struct Table::Impl {
     void toLast();
     bool stepOne(int dir);
     long long firstRowid(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
+    bool loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
+    void fillCurrent(const detail::Statement &st, int firstColumn, long long rowid);
     long long neighbour(bool after);
     std::vector<Value> currentKeyValues() const;
     bool seekEqual(const std::vector<Value> &values);

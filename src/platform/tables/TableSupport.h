@@ -32,13 +32,16 @@ public:
 
     sqlite3 *handle() const { return m_db; }
     sqlite3_stmt *cached(const std::string &sql);
+    void release() { --m_inUse; }
     void exec(const std::string &sql);
     std::string message() const { return sqlite3_errmsg(m_db); }
+    const std::string &name() const { return m_what; }
 
 private:
     sqlite3 *m_db = nullptr;
     std::string m_what;
     std::unordered_map<std::string, sqlite3_stmt *> m_cache;
+    int m_inUse = 0;   // statements handed out and not yet reset
 };
 
 // A cached statement in use: binds, steps and resets itself when it goes out of scope.

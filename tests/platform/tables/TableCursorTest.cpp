@@ -454,4 +454,61 @@ TEST_F(TableCursor, WhatOneCursorPostsTheOtherReadsAtOnce) {
     EXPECT_EQ(codesFromHere(other), (Codes{4, 1, 7, 2, 3, 5}));
     ASSERT_TRUE(other.findKey({std::string("Bianchi")}));
     EXPECT_DOUBLE_EQ(other.fieldByName("Importo").asFloat(), 101);
+
+    // the record in hand is read again by refresh(), or by the next move
+    ASSERT_TRUE(t.findKey({1LL}));
+    t.edit();
+    t.fieldByName("Importo").setFloat(102);
+    t.post();
+    EXPECT_DOUBLE_EQ(other.fieldByName("Importo").asFloat(), 101);
+    other.refresh();
+    EXPECT_DOUBLE_EQ(other.fieldByName("Importo").asFloat(), 102);
+    t.deleteRecord();
+    other.refresh();   // gone: the cursor stands on the record that followed it
+    EXPECT_EQ(other.fieldByName("Nome").asString(), "Marroni");
+}
+
+TEST(TableCursorOrder, EqualKeysAndEmptyValuesOnADescendingIndex) {
+    bpx::test::TempDir dir;
+    TableDef def;
+    def.fields = {{"Codice", FieldType::Integer}, {"Importo", FieldType::Float}};
+    def.primaryKey = {"Codice"};
+    def.indexes = {{"IMPORTO", {"Importo"}, false, false, true}};
+    Table t(dir.path(), "IMPORTI.DB");
+    t.createTable(def);
+    t.open();
+    for (auto [code, amount] : std::vector<std::pair<int, double>>{{1, 10}, {2, 0}, {3, 10}, {4, 20}, {5, 0}, {6, 10}}) {
+        t.append();
+        t.fieldByName("Codice").setInteger(code);
+        if (amount != 0) t.fieldByName("Importo").setFloat(amount);
+        t.post();
+    }
+    t.setIndexName("IMPORTO");
+    // downwards; equal amounts in the order they were written; empty amounts at the end
+    EXPECT_EQ(allCodes(t), (Codes{4, 1, 3, 6, 2, 5}));
+    Codes back;
+    for (t.last(); !t.bof(); t.prior()) back.push_back(t.fieldByName("Codice").asInteger());
+    EXPECT_EQ(back, (Codes{5, 2, 6, 3, 1, 4}));
+    t.setRange({10.0}, {Value{}});
+    EXPECT_EQ(allCodes(t), (Codes{1, 3, 6, 2, 5}));
+    t.cancelRange();
+
+    // another cursor deletes the record this one stands on: moves continue from where it stood
+    Table other(dir.path(), "IMPORTI.DB");
+    other.open();
+    struct Case { long long standOn; bool forward; long long expected; } cases[] = {
+        {3, true, 6}, {6, false, 1}, {2, true, 5}, {4, true, 1}};
+    for (const auto &c : cases) {
+        t.first();
+        t.next();   // the cached order is in use
+        ASSERT_TRUE(t.locate("Codice", c.standOn));
+        ASSERT_TRUE(other.findKey({c.standOn}));
+        other.deleteRecord();
+        if (c.forward)
+            t.next();
+        else
+            t.prior();
+        EXPECT_EQ(t.fieldByName("Codice").asInteger(), c.expected) << c.standOn;
+    }
+    EXPECT_EQ(allCodes(t), (Codes{1, 5}));
 }

@@ -1,0 +1,182 @@
+// Speed of the local table engine on a journal-like table: append and post, key look-ups on a table of
+// 100,000 records, a look-up followed by a move, a full scan in index order, and the local SQL query
+// that gives the next internal code.
+#include "platform/tables/Table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+using namespace bpx;
+using namespace bpx::tables;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+TableDef journalDef() {
+    TableDef def;
+    def.fields = {{"CodiceInterno", FieldType::Integer, 0, true},
+                  {"DataRegistrazione", FieldType::Date},
+                  {"NRegistrazione", FieldType::Integer},
+                  {"Descrizione", FieldType::String, 40},
+                  {"Importo", FieldType::Currency}};
+    def.primaryKey = {"CodiceInterno"};
+    def.indexes = {{"DATANUM", {"DataRegistrazione", "NRegistrazione"}, false, false, false}};
+    return def;
+}
+
+void appendRecord(Table &t, int code) {
+    t.append();
+    t.fieldByName("CodiceInterno").setInteger(code);
+    t.fieldByName("DataRegistrazione").setDate(Date::fromYmd(2024, 1, 1).addDays(code % 365));
+    t.fieldByName("NRegistrazione").setInteger(code / 365 + 1);
+    t.fieldByName("Descrizione").setString("Fattura n. " + std::to_string(code));
+    t.fieldByName("Importo").setFloat(code * 1.25);
+    t.post();
+}
+
+// A folder under the temporary directory, removed when the program ends.
+struct Folder {
+    std::string path;
+    Folder() {
+        path = (std::filesystem::temp_directory_path() / ("bpxbench-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+Folder &folder() {
+    static Folder f;
+    return f;
+}
+
+// The 100,000-record table, built once.
+const std::string &bigTable() {
+    static const std::string name = [] {
+        Table t(folder().path, "GRANDE.DB");
+        t.createTable(journalDef());
+        t.open(true);
+        for (int code = 1; code <= kRecords; ++code) appendRecord(t, code);
+        return std::string("GRANDE.DB");
+    }();
+    return name;
+}
+
+void BM_AppendPost(benchmark::State &state) {
+    std::string name = "APPEND" + std::to_string(state.range(0)) + ".DB";
+    Table t(folder().path, name);
+    if (t.exists()) t.deleteTable();
+    t.createTable(journalDef());
+    t.open();
+    int code = 0;
+    for (auto _ : state) appendRecord(t, ++code);
+    state.SetItemsProcessed(state.iterations());
+    t.close();
+    t.deleteTable();
+}
+BENCHMARK(BM_AppendPost)->Arg(0);
+
+void BM_AppendPostOnBigTable(benchmark::State &state) {
+    std::string copy = "GRANDE2.DB";
+    Table::copyTable(folder().path, bigTable(), folder().path, copy);
+    Table t(folder().path, copy);
+    t.open();
+    int code = kRecords;
+    for (auto _ : state) appendRecord(t, ++code);
+    state.SetItemsProcessed(state.iterations());
+    t.close();
+    t.deleteTable();
+}
+BENCHMARK(BM_AppendPostOnBigTable);
+
+void BM_FindKey(benchmark::State &state) {
+    Table t(folder().path, bigTable());
+    t.open();
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> pick(1, kRecords);
+    long long found = 0;
+    for (auto _ : state) {
+        found += t.findKey({static_cast<long long>(pick(rng))});
+        benchmark::DoNotOptimize(t.fieldByName("Importo").asFloat());
+    }
+    if (found != static_cast<long long>(state.iterations())) state.SkipWithError("key not found");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindKey);
+
+void BM_FindKeyOnSecondaryIndex(benchmark::State &state) {
+    Table t(folder().path, bigTable());
+    t.setIndexName("DATANUM");
+    t.open();
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 364);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.findKey({Date::fromYmd(2024, 1, 1).addDays(pick(rng)), 5LL}));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindKeyOnSecondaryIndex);
+
+void BM_FindKeyThenNext(benchmark::State &state) {
+    Table t(folder().path, bigTable());
+    t.open();
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> pick(1, kRecords - 1);
+    for (auto _ : state) {
+        t.findKey({static_cast<long long>(pick(rng))});
+        t.next();
+        benchmark::DoNotOptimize(t.fieldByName("CodiceInterno").asInteger());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindKeyThenNext);
+
+void BM_ScanInIndexOrder(benchmark::State &state) {
+    Table t(folder().path, bigTable());
+    t.setIndexName("DATANUM");
+    t.open();
+    for (auto _ : state) {
+        double sum = 0;
+        for (t.first(); !t.eof(); t.next()) sum += t.fieldByName("Importo").asFloat();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ScanInIndexOrder)->Unit(benchmark::kMillisecond);
+
+void BM_EditPostWhileScanning(benchmark::State &state) {
+    std::string copy = "GRANDE3.DB";
+    Table::copyTable(folder().path, bigTable(), folder().path, copy);
+    Table t(folder().path, copy);
+    t.open();
+    t.first();
+    for (auto _ : state) {
+        if (t.eof()) t.first();
+        t.edit();
+        t.fieldByName("Descrizione").setString("Rivista");
+        t.post();
+        t.next();
+    }
+    state.SetItemsProcessed(state.iterations());
+    t.close();
+    t.deleteTable();
+}
+BENCHMARK(BM_EditPostWhileScanning);
+
+void BM_MaxInternalCode(benchmark::State &state) {
+    LocalQuery q(folder().path);
+    q.setSql("SELECT MAX(CodiceInterno) FROM \"" + bigTable() + "\"");
+    for (auto _ : state) {
+        q.open();
+        benchmark::DoNotOptimize(q.value(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MaxInternalCode);
+
+} // namespace
+
+BENCHMARK_MAIN();
