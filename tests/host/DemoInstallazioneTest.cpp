@@ -104,7 +104,7 @@ TEST(DemoPercorsi, FoldersOfTheInstallationAreAbsoluteWithTheirTrailingSlash) {
     EXPECT_EQ(demo::Percorsi("relativa").home.front(), '/');
 }
 
-TEST_F(DemoInstallazione, FoldersAndDatabasesAreInTheirPlaces) {
+TEST_F(DemoInstallazione, FoldersDatabasesAndTheParametersOfEachUser) {
     const demo::PercorsiDemo p = percorsi();
     EXPECT_TRUE(demo::InstallazioneEsiste(s_home));
     for (const std::string &file : {p.userDb, p.archivio, p.grafica + "BRINADOC.ICO", p.grafica + "PCONTI.ICO"})
@@ -114,10 +114,8 @@ TEST_F(DemoInstallazione, FoldersAndDatabasesAreInTheirPlaces) {
         EXPECT_TRUE(tables::Table::exists(joinPath(p.lavoroDir, t.cartella), t.file)) << t.cartella << "/" << t.file;
     EXPECT_TRUE(fileExists(p.lavoroDir + "PNOTA/PNOTAMOV/PNOTAMOV.DB"));
     EXPECT_TRUE(fileExists(p.lavoroDir + "INITAB/DITTE/DITCUST/DITCUST.DB"));
-}
 
-TEST_F(DemoInstallazione, EachUserReadsItsOwnFoldersOfCompanyDemo) {
-    const demo::PercorsiDemo p = percorsi();
+    // Each user of company DEMO reads folders of its own.
     struct Caso {
         unsigned utente;
         std::string nome, temp;
@@ -136,9 +134,8 @@ TEST_F(DemoInstallazione, EachUserReadsItsOwnFoldersOfCompanyDemo) {
         EXPECT_EQ(parametro(c.utente, "Directory bin"), p.home);
         EXPECT_EQ(parametro(c.utente, "Archivio"), p.archivio);
     }
-}
 
-TEST_F(DemoInstallazione, ParameterTextOfTheUserIsTheImageOfItsParameters) {
+    // The user's parameter text is the image of its parameters.
     const auto righe = leggi(percorsi().userDb, "SELECT CORVALE FROM UTENTI WHERE CODICE = 1");
     ASSERT_EQ(righe.size(), 1u);
     const std::string corvale = righe[0].at("CORVALE");
@@ -147,7 +144,7 @@ TEST_F(DemoInstallazione, ParameterTextOfTheUserIsTheImageOfItsParameters) {
     EXPECT_EQ(corvale.back(), '\n');
 }
 
-TEST_F(DemoInstallazione, ChartOfAccountsHoldsCashAndThePersonsAccounts) {
+TEST_F(DemoInstallazione, ChartOfAccountsHoldsCashAndEveryCaseOfTheDeletionCheck) {
     auto conti = apri("PCONTI");
     struct Caso {
         std::string codice;
@@ -176,12 +173,10 @@ TEST_F(DemoInstallazione, ChartOfAccountsHoldsCashAndThePersonsAccounts) {
         if (!mastro.empty() && !conti->findKey({tables::Value{mastro}})) ++mancanti;
     }
     EXPECT_EQ(mancanti, 1);
-}
 
-TEST_F(DemoInstallazione, CustomersShowEveryCaseOfTheDeletionCheck) {
+    // Customers without account, with an account without journal lines, with journal lines.
     const auto clienti = leggi(percorsi().archivio, "SELECT CODICE, CONTO FROM CLIENTI ORDER BY CODICE");
     ASSERT_GE(clienti.size(), 10u);
-    auto conti = apri("PCONTI");
     auto movimenti = apri("PNOTAMOV");
     movimenti->setIndexName("Conto");
     int senzaConto = 0, senzaMovimenti = 0, conMovimenti = 0;
@@ -201,7 +196,7 @@ TEST_F(DemoInstallazione, CustomersShowEveryCaseOfTheDeletionCheck) {
     EXPECT_GE(conMovimenti, 1);
 }
 
-TEST_F(DemoInstallazione, JournalEntriesBalanceAndNumberTheirDays) {
+TEST_F(DemoInstallazione, JournalEntriesBalanceAndPostedInvoicesPointAtThem) {
     auto pnota = apri("PNOTA");
     auto righe = apri("PNOTAMOV");
     righe->setIndexFieldNames({"CodiceRegistrazione"});
@@ -229,12 +224,10 @@ TEST_F(DemoInstallazione, JournalEntriesBalanceAndNumberTheirDays) {
     db.setDatabaseName(percorsi().archivio);
     db.connect();
     EXPECT_EQ(db.generatorValue("PNOTACODICEINTERNO", 0), pnota->recordCount());
-}
 
-TEST_F(DemoInstallazione, PostedInvoicesPointAtTheirJournalEntries) {
+    // Posted invoices point at their entries; the others wait for the batch posting.
     const auto fatture = leggi(percorsi().archivio,
                                "SELECT ID, REGISTRATO, IDPNOTA, TOTALEDOCUMENTO FROM FATTURE ORDER BY DATADOCUMENTO");
-    auto pnota = apri("PNOTA");
     pnota->setIndexName("CodiceInterno");
     int registrate = 0, daRegistrare = 0;
     for (const auto &f : fatture) {
@@ -252,39 +245,44 @@ TEST_F(DemoInstallazione, PostedInvoicesPointAtTheirJournalEntries) {
 }
 
 TEST_F(DemoInstallazione, InstalmentsAddUpToTheAmountToBePaid) {
-    const auto fatture = leggi(percorsi().archivio,
-                               "SELECT DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, TOTNETTODAPAGARE FROM FATTURE");
-    auto scadenze = apri("SCADCLI");
-    int conRate = 0, senzaRate = 0;
-    for (const auto &f : fatture) {
-        const Date data = *Date::parseItalian(f.at("DATADOCUMENTO"));
-        scadenze->setRange({tables::Value{data}, tables::Value{f.at("NDOCUMENTO")}, tables::Value{f.at("CODICECLIENTE")}},
-                           {tables::Value{data}, tables::Value{f.at("NDOCUMENTO")}, tables::Value{f.at("CODICECLIENTE")}});
-        if (scadenze->isEmpty()) {
-            ++senzaRate;
-            continue;
+    struct Caso {
+        std::string fatture, persona, scadenze;
+    };
+    for (const Caso &c : {Caso{"FATTURE", "CODICECLIENTE", "SCADCLI"}, Caso{"FATTURECAR", "CODICEFORNITORE", "SCADFOR"}}) {
+        SCOPED_TRACE(c.fatture);
+        const auto fatture = leggi(percorsi().archivio, "SELECT DATADOCUMENTO, NDOCUMENTO, " + c.persona +
+                                                            " AS PERSONA, TOTNETTODAPAGARE FROM " + c.fatture);
+        auto scadenze = apri(c.scadenze);
+        int conRate = 0, senzaRate = 0;
+        for (const auto &f : fatture) {
+            const std::vector<tables::Value> chiave = {tables::Value{*Date::parseItalian(f.at("DATADOCUMENTO"))},
+                                                       tables::Value{f.at("NDOCUMENTO")}, tables::Value{f.at("PERSONA")}};
+            scadenze->setRange(chiave, chiave);
+            if (scadenze->isEmpty()) {
+                ++senzaRate;
+                continue;
+            }
+            ++conRate;
+            double totale = 0;
+            for (scadenze->first(); !scadenze->eof(); scadenze->next())
+                totale += scadenze->fieldByName("ImportoRata").asFloat();
+            EXPECT_NEAR(totale, numero(f.at("TOTNETTODAPAGARE")), 0.005) << f.at("NDOCUMENTO");
         }
-        ++conRate;
-        double totale = 0;
-        for (scadenze->first(); !scadenze->eof(); scadenze->next()) totale += scadenze->fieldByName("ImportoRata").asFloat();
-        EXPECT_NEAR(totale, numero(f.at("TOTNETTODAPAGARE")), 0.005) << f.at("NDOCUMENTO");
+        EXPECT_GE(conRate, 10);
+        EXPECT_GE(senzaRate, 1);   // left for the due-date generation
     }
-    scadenze->cancelRange();
-    EXPECT_GE(conRate, 10);
-    EXPECT_GE(senzaRate, 1);   // left for the due-date generation
 }
 
-TEST_F(DemoInstallazione, FirebirdTextsStoreTheApostropheAsAnAccent) {
+TEST_F(DemoInstallazione, CompanyDatabaseTextsExportsAndSummary) {
     const auto righe = leggi(percorsi().archivio, "SELECT RAGSOC FROM CLIENTI WHERE CODICE = '2'");
     ASSERT_EQ(righe.size(), 1u);
     EXPECT_EQ(righe[0].at("RAGSOC"), std::string("Bar dell") + kAcuteAccentUtf8 + "Angolo di Bianchi Luca");
-}
 
-TEST_F(DemoInstallazione, HostFindsTheLookupExportsByIdentifier) {
-    const auto righe =
+    // The host finds the lookup exports by identifier.
+    const auto chiamate =
         leggi(percorsi().archivio, "SELECT ID, STATUS, NOMEDLL, NOMEFUNZIONE FROM CHIAMATEESTERNE ORDER BY ID");
     std::map<std::string, std::string> funzioni;
-    for (const auto &r : righe) {
+    for (const auto &r : chiamate) {
         EXPECT_EQ(r.at("STATUS"), "1");
         EXPECT_EQ(r.at("NOMEDLL"), "libBrinaPX.so");
         funzioni[r.at("ID")] = r.at("NOMEFUNZIONE");
@@ -294,9 +292,8 @@ TEST_F(DemoInstallazione, HostFindsTheLookupExportsByIdentifier) {
     EXPECT_EQ(funzioni["10"], "NormPContiE");
     EXPECT_EQ(funzioni["27"], "VerificaDelPContiE");
     EXPECT_EQ(funzioni["29"], "DecodificaCampoCausaleE");
-}
 
-TEST_F(DemoInstallazione, SummaryCountsTheRowsWritten) {
+    // The summary counts the rows written.
     EXPECT_EQ(s_riepilogo.righeDi("UTENTI"), 2);
     EXPECT_GT(s_riepilogo.righeDi("PCONTI.DB"), 50);
     EXPECT_GT(s_riepilogo.righeDi("FATTURE"), 20);
