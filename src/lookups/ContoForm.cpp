@@ -68,6 +68,7 @@ QLineEdit *TContoForm::campoSolaLettura(const char *nome) {
     auto *e = new QLineEdit(this);
     e->setObjectName(nome);
     e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);   // Tab goes through what the user may change
     return e;
 }
 

@@ -17,6 +17,7 @@
 #include "settings/TabXForm.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -31,6 +32,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace bpx {
 
@@ -180,6 +183,21 @@ void TRicercaBaseForm::costruisci() {
     m_modello->setFields(f.campi);
     m_griglia->setTableModel(m_modello);
     m_griglia->horizontalHeader()->setSectionsMovable(true);
+    m_griglia->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as their fields (within reason), as the product's grids were designed.
+    const QFontMetrics metrica(m_griglia->font());
+    for (int c = 0; c < m_modello->columnCount(); ++c) {
+        const std::string campo = m_modello->fieldOfColumn(c);
+        int caratteri = 10;
+        if (archivio().aperta() && tabella().hasField(campo)) {
+            const tables::Field definizione = tabella().fieldByName(campo);
+            if (definizione.type() == tables::FieldType::String) caratteri = definizione.size();
+            else if (definizione.type() == tables::FieldType::Memo) caratteri = 40;
+        }
+        const int minima = metrica.horizontalAdvance(QString::fromStdString(campo)) + 16;
+        const int carattere = std::max(metrica.averageCharWidth(), metrica.horizontalAdvance(QChar('0')));
+        m_griglia->setColumnWidth(c, std::clamp(carattere * caratteri + 16, minima, 320));
+    }
     connect(m_griglia, &ui::DataGrid::recordChanged, this, [this] { AggiornaRecord(); });
     principale->addWidget(m_griglia, 1);
 
