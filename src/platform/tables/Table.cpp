@@ -346,6 +346,7 @@ void Table::Impl::fillCurrent(const Statement &st, int firstColumn, long long ro
     if (rowid != curRowid) {
         curRowid = rowid;
         posKnown = false;
+        anchor.reset();
         ++moves;
     }
 }
@@ -367,6 +368,7 @@ void Table::Impl::clearCurrent() {
     curRowid = 0;
     cur.assign(def.fields.size(), Value{});
     posKnown = false;
+    anchor.reset();
 }
 
 // Lands on the first record from index start going in direction dir that still exists.
@@ -462,7 +464,7 @@ long long Table::Impl::neighbour(bool after) {
     std::vector<OrderColumn> cols = order;
     cols.push_back({-1, "rowid", false});
     std::vector<Value> binds;
-    std::string pred = lexPredicate(cols, currentKeyValues(), after, true, binds);
+    std::string pred = lexPredicate(cols, anchor ? *anchor : currentKeyValues(), after, true, binds);
     return firstRowid(pred, binds, !after);
 }
 
@@ -957,6 +959,7 @@ void Table::post() {
     d->validateBuffer();
     bool inserting = d->state == TableState::Insert;
     long long rowid = inserting ? 0 : d->curRowid;
+    std::vector<Value> oldKey = d->currentKeyValues();
     const auto &fields = d->def.fields;
     std::vector<size_t> changed;
     {
@@ -1025,6 +1028,10 @@ void Table::post() {
     if (moved) d->invalidateRows();
     d->setCurrent(rowid);
     d->eof = d->bof = false;
+    // An edit that took the record out of the range or the master's records: it stays in hand, and the
+    // next move goes on from where it stood, so that "edit, post, next" walks the whole range.
+    if (moved && !inserting && !d->viewEmpty && d->firstRowid("rowid = ?", {rowid}, false) == 0)
+        d->anchor = oldKey;
 }
 
 void Table::cancel() {

@@ -73,6 +73,8 @@ struct Table::Impl {
     bool posKnown = false;
     size_t pos = 0;
     bool eof = true, bof = true;
+    // Where a record this cursor moved out of the view stood before: the next move goes on from there.
+    std::optional<std::vector<Value>> anchor;
     unsigned long long moves = 0;              // changes when the cursor reaches another record
 
     // Edit and key buffers.

@@ -332,6 +332,23 @@ TEST_F(TableCursor, APostedRecordTakesItsPlaceInTheIndex) {
     EXPECT_EQ(allCodes(t), (Codes{6, 4, 1, 2, 3, 5, 7}));
 }
 
+TEST_F(TableCursor, EditingRecordsOutOfTheRangeWalksTheWholeRange) {
+    t.setIndexName("DATANOME");
+    t.setRange({Date::fromYmd(2024, 1, 1)}, {Date::fromYmd(2024, 12, 31)});
+    Codes seen;
+    for (t.first(); !t.eof(); t.next()) {
+        seen.push_back(t.fieldByName("Codice").asInteger());
+        t.edit();
+        t.fieldByName("Data").setDate(Date::fromYmd(2025, 6, 30));
+        t.post();
+        EXPECT_EQ(t.fieldByName("Data").asString(), "30/06/2025");   // still in hand after the post
+    }
+    EXPECT_EQ(seen, (Codes{1, 5, 4, 3}));
+    EXPECT_TRUE(t.isEmpty());
+    t.cancelRange();
+    EXPECT_EQ(t.recordCount(), 6);
+}
+
 TEST_F(TableCursor, KeyViolationsNameTheTableAndTheKey) {
     t.append();
     t.fieldByName("Codice").setInteger(5);
