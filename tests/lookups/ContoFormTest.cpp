@@ -124,6 +124,19 @@ TEST_F(ContoFormTest, CreazioneGuidataDaUnCopione) {
     EXPECT_EQ(campoConto(nuovo, "DataUltimoAggiornamento"), Date::today().toItalian());
     EXPECT_EQ(campoConto(nuovo, "ProgrDare"), "0");
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+
+    // Closing saved the window's place for the user, project 503, situation 2.
+    if (store->IBTransaction1().active()) store->IBTransaction1().commit();
+    firebird::Query &q = dataModule->QueryAux2();
+    q.close();
+    q.setSql("SELECT DIMX, DIMY FROM STOPOS1 WHERE CODICEPROGETTO = 503 AND CODICESITUAZIONE = 2 "
+             "AND CODICEUTENTE = :UTENTE");
+    q.setParam("UTENTE", static_cast<long long>(demo::kUtenteDemo));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field(0).asInteger(), 417);
+    EXPECT_EQ(q.field(1).asInteger(), 451);
+    q.close();
 }
 
 TEST_F(ContoFormTest, NuovoContoRifiutatoResta) {

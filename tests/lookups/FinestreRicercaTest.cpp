@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace bpx {
 namespace {
@@ -194,6 +195,32 @@ TEST_F(FinestreRicercaTest, ContiRicercaPerSottocontoNormalizzaERestringe) {
     EXPECT_EQ(colonna(*f, 0), "Descrizione");
     EXPECT_EQ(colonna(*f, 1), "Codice");
     EXPECT_TRUE(haRiga("[input] Inserisci la descrizione: -> valori")) << tutteLeRighe();
+}
+
+TEST_F(FinestreRicercaTest, UscitaDalCampoDelSottocontoNormalizzaPrimaDellaConferma) {
+    auto f = CreaFinestraRicerca(MembroRicerca::PConti, *dataModule);
+    copione("window RICERCA PER SOTTOCONTO\n"
+            "type Edit1 1.5.23\n"
+            "key Edit1 Tab\n");
+    std::string visto;
+    int lunghezzaMassima = 0;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, [&] {
+        auto *dialogo = QApplication::activeModalWidget();
+        if (!copioneFinito() || !dialogo || dialogo->windowTitle() != "RICERCA PER SOTTOCONTO") return;
+        controllo.stop();
+        auto *campo = dialogo->findChild<QLineEdit *>("Edit1");
+        visto = campo->text().toStdString();
+        lunghezzaMassima = campo->maxLength();
+        EXPECT_EQ(dialogo->findChild<QLabel *>("Label1")->text(), "Inserisci il sottoconto:");
+        dialogo->findChild<QPushButton *>("OKBtn")->click();
+    });
+    controllo.start(20);
+    pulsante(*f, "ButtonCodice")->click();
+    EXPECT_EQ(visto, "01005000023");
+    EXPECT_EQ(lunghezzaMassima, 11);
+    EXPECT_EQ(f->CodiceCorrente(), "01005000023");
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
 TEST_F(FinestreRicercaTest, NaturaDopoIlTimer) {
