@@ -9,6 +9,7 @@
 #include "lookups/ContoForm.h"
 #include "lookups/NormConForm.h"
 #include "lookups/RicercaBaseForm.h"
+#include "lookups/RisultatoModale.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
@@ -29,7 +30,7 @@ int ricerca(const char *esportazione, const char *soggetto, MembroRicerca membro
         {
             auto finestra = CreaFinestraRicerca(membro, *c.dataModule);
             finestra->Posiziona(ingresso);
-            if (finestra->exec() == 1) risposta = finestra->CodiceCorrente();
+            if (finestra->exec() == comeIntero(RisultatoModale::Ok)) risposta = finestra->CodiceCorrente();
         }
         if (membro == MembroRicerca::PConti && !risposta.empty()) {
             std::string descrizione;
@@ -113,7 +114,7 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL ImpostaPContiE(uint32_t utente, char *cod
         {
             TContoForm finestra(nullptr, TestoDaHost(codiceCliFor), latoClienti(tipo) ? "cliente" : "fornitore",
                                 ingresso, *c.dataModule);
-            if (finestra.exec() == 1) risposta = finestra.CodiceConto();
+            if (finestra.exec() == comeIntero(RisultatoModale::Ok)) risposta = finestra.CodiceConto();
         }
         return ScriviBuffer(codice, DimensioneBufferHost("ImpostaPContiE"), risposta);
     });

@@ -9,6 +9,7 @@
 #include "common/Paths.h"
 #include "lookups/ArchivioRicerca.h"
 #include "lookups/NormConForm.h"
+#include "lookups/RisultatoModale.h"
 #include "lookups/SpezzaNome.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -173,7 +174,7 @@ void TContoForm::costruisci() {
             ui::showError(e.what());
         }
     });
-    connect(m_buttonCancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(m_buttonCancel, &QPushButton::clicked, this, [this] { done(comeIntero(RisultatoModale::Annulla)); });
 
     setTabOrder(m_comboMastroConto, m_editSottoconto);
     setTabOrder(m_editSottoconto, m_editDescrizione);
@@ -342,7 +343,7 @@ void TContoForm::ButtonOkClick() {
     if (!m_codiceConto.empty() && m_codiceConto != nuovo) {
         if (!ui::confirmYesNo("Abbandono il conto " + m_codiceConto + " e creo il " + nuovo + " a " +
                               "cui collegare il " + m_parolaTipo + "?")) {
-            done(1);
+            done(comeIntero(RisultatoModale::Ok));
             return;
         }
         if (esisteNelPiano(nuovo)) {
@@ -350,7 +351,7 @@ void TContoForm::ButtonOkClick() {
             return;
         }
         creaNuovoConto(nuovo);
-        done(1);
+        done(comeIntero(RisultatoModale::Ok));
         return;
     }
 
@@ -362,7 +363,7 @@ void TContoForm::ButtonOkClick() {
         t.fieldByName("Descrizione").setString(m_editDescrizione->text().toStdString());
         t.fieldByName("DataUltimoAggiornamento").setDate(Date::today());
         t.post();
-        done(1);
+        done(comeIntero(RisultatoModale::Ok));
         return;
     }
     if (esisteNelPiano(nuovo)) {
@@ -371,7 +372,7 @@ void TContoForm::ButtonOkClick() {
     }
     if (ui::confirmYesNo("Creo un nuovo conto e aggiorno la scheda " + m_parolaTipo + "?")) {
         creaNuovoConto(nuovo);
-        done(1);
+        done(comeIntero(RisultatoModale::Ok));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "lookups/ArchivioRicerca.h"
 #include "lookups/NormConForm.h"
+#include "lookups/RisultatoModale.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/InputDialogs.h"
@@ -95,7 +96,7 @@ std::optional<std::string> TRPContiForm::ChiediValore(const RicercaPerChiave &ri
             return typed;   // the chart is unreadable: the search goes on with what was typed
         }
     });
-    if (dialogo.exec() != 1) return std::nullopt;
+    if (dialogo.exec() != comeIntero(RisultatoModale::Ok)) return std::nullopt;
     return dialogo.text();
 }
 

@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "lookups/ArchivioRicerca.h"
 #include "lookups/RCausaliForm.h"
+#include "lookups/RisultatoModale.h"
 #include "lookups/RCodIvaForm.h"
 #include "lookups/RFornitoForm.h"
 #include "lookups/RPContiForm.h"
@@ -339,8 +340,8 @@ bool TRicercaBaseForm::ButtonRicSuccessivaClick() { return ricercaGenerica(false
 bool TRicercaBaseForm::ButtonRicGenericaMemoClick() { return ricercaGenerica(true, PassoRicerca::Iniziale); }
 bool TRicercaBaseForm::ButtonRicSuccessivaMemoClick() { return ricercaGenerica(true, PassoRicerca::Successiva); }
 
-void TRicercaBaseForm::ButtonRitornaClick() { done(1); }
-void TRicercaBaseForm::ButtonChiudiClick() { done(2); }
+void TRicercaBaseForm::ButtonRitornaClick() { done(comeIntero(RisultatoModale::Ok)); }
+void TRicercaBaseForm::ButtonChiudiClick() { done(comeIntero(RisultatoModale::Annulla)); }
 
 void TRicercaBaseForm::ButtonAggReteClick() {
     if (!archivio().aperta()) return;
