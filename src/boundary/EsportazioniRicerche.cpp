@@ -30,7 +30,9 @@ int ricerca(const char *esportazione, const char *soggetto, MembroRicerca membro
         {
             auto finestra = CreaFinestraRicerca(membro, *c.dataModule);
             finestra->Posiziona(ingresso);
-            if (finestra->exec() == comeIntero(RisultatoModale::Ok)) risposta = finestra->CodiceCorrente();
+            // A window without records (its table failed to open, or is empty) has nothing to hand back.
+            if (finestra->exec() == comeIntero(RisultatoModale::Ok) && !finestra->CodiceCorrente().empty())
+                risposta = finestra->CodiceCorrente();
         }
         if (membro == MembroRicerca::PConti && !risposta.empty()) {
             std::string descrizione;

@@ -3,6 +3,7 @@
 #include "LookupsFixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace bpx {
@@ -132,6 +133,22 @@ TEST_F(EsportazioniRicercheTest, CampoSconosciutoArrivaAlHostComeErrore) {
         EXPECT_NE((e.out + e.err).find("error="), std::string::npos);
         EXPECT_NE((e.out + e.err).find("Inesistente"), std::string::npos);
     }
+}
+
+TEST_F(EsportazioniRicercheTest, TabellaNonApribile) {
+    // The lookup still opens, empty, and hands back the input; the decode fails towards the host.
+    std::filesystem::rename(joinPath(percorsi.lavoroDir, "INITAB/CAUSALI"), joinPath(percorsi.lavoroDir, "INITAB/ALTRO"));
+    const Esito ricerca = chiama("RicercaCausaleE 1 buf:7", "answer OK Errore durante la connessione all'archivio delle causali\n"
+                                                         "window Ricerca causale\n"
+                                                         "click ButtonRitorna\n");
+    EXPECT_EQ(ricerca.uscita, 0) << ricerca.out << ricerca.err;
+    EXPECT_TRUE(ricerca.haRiga("result=1")) << ricerca.out << ricerca.err;
+    EXPECT_TRUE(ricerca.haRiga("buffer=7")) << ricerca.out << ricerca.err;
+
+    const Esito decodifica = chiama("DecodificaCampoCausaleE 1 1 buf:Descrizione",
+                                    "answer OK Errore durante la connessione all'archivio delle causali\n");
+    EXPECT_NE(decodifica.uscita, 0) << decodifica.out << decodifica.err;
+    EXPECT_NE((decodifica.out + decodifica.err).find("error="), std::string::npos) << decodifica.out << decodifica.err;
 }
 
 } // namespace
