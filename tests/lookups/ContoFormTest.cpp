@@ -254,6 +254,16 @@ TEST_F(ContoFormTest, EsportazioneImpostaPContiE) {
     EXPECT_NE(out.find("result=11\n"), std::string::npos) << out << err;
     EXPECT_NE(out.find("buffer=" + mastro + "C91___\n"), std::string::npos) << out << err;
     EXPECT_EQ(campoConto(mastro + "C91___", "Natura"), "PA");
+
+    // Only "C" is the customer side: "c" opens the editor for a supplier.
+    const std::string mastroFornitori = primoMastro(false);
+    const std::string creaFornitore =
+        scriviCopione("crea2.txt", "window Conto\nchoose ComboMastroConto " + mastroFornitori +
+                                       "\nclick ButtonOk\nanswer Yes Creo un nuovo conto e aggiorno la scheda fornitore?\n");
+    EXPECT_EQ(test::runCommand(bpx + "buf: F90 c --ui '" + creaFornitore + "'", &out, &err), 0) << out << err;
+    EXPECT_NE(out.find("buffer=" + mastroFornitori + "F90___\n"), std::string::npos) << out << err;
+    EXPECT_EQ(campoConto(mastroFornitori + "F90___", "Natura"), "PP");
+    EXPECT_EQ(campoConto(mastroFornitori + "F90___", "Descrizione"), "Fornitore Novanta");
 }
 
 } // namespace
