@@ -137,7 +137,12 @@ TEST_F(EsportazioniRicercheTest, CampoSconosciutoArrivaAlHostComeErrore) {
 
 TEST_F(EsportazioniRicercheTest, TabellaNonApribile) {
     // The lookup still opens, empty, and hands back the input; the decode fails towards the host.
-    std::filesystem::rename(joinPath(percorsi.lavoroDir, "INITAB/CAUSALI"), joinPath(percorsi.lavoroDir, "INITAB/ALTRO"));
+    // The folder is put back at the end: the installation may serve the tests that follow.
+    struct Spostata {
+        std::string da, a;
+        Spostata(std::string d, std::string x) : da(std::move(d)), a(std::move(x)) { std::filesystem::rename(da, a); }
+        ~Spostata() { std::filesystem::rename(a, da); }
+    } spostata(joinPath(percorsi.lavoroDir, "INITAB/CAUSALI"), joinPath(percorsi.lavoroDir, "INITAB/ALTRO"));
     const Esito ricerca = chiama("RicercaCausaleE 1 buf:7", "answer OK Errore durante la connessione all'archivio delle causali\n"
                                                          "window Ricerca causale\n"
                                                          "click ButtonRitorna\n");
