@@ -62,43 +62,43 @@ bool latoClienti(const char *tipo) { return TestoDaHost(tipo) == "C"; }
 extern "C" {
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaFornitoE(uint32_t utente, char *codice) {
-    return ricerca("RicercaFornitoE", "ricerca fornitori", MembroRicerca::Fornitori, utente, codice);
+    return ricerca("RicercaFornitoE", "ricerca fornitore", MembroRicerca::Fornitori, utente, codice);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoFornitoE(uint32_t utente, const char *codice, char *campo) {
-    return decodifica("DecodificaCampoFornitoE", "decodifica fornitori", MembroRicerca::Fornitori, utente, codice,
+    return decodifica("DecodificaCampoFornitoE", "decodifica fornitore", MembroRicerca::Fornitori, utente, codice,
                       campo);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaCodIvaE(uint32_t utente, char *codice) {
-    return ricerca("RicercaCodIvaE", "ricerca codici IVA", MembroRicerca::CodIva, utente, codice);
+    return ricerca("RicercaCodIvaE", "ricerca codice IVA", MembroRicerca::CodIva, utente, codice);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoCodIvaE(uint32_t utente, const char *codice, char *campo) {
-    return decodifica("DecodificaCampoCodIvaE", "decodifica codici IVA", MembroRicerca::CodIva, utente, codice,
+    return decodifica("DecodificaCampoCodIvaE", "decodifica codice IVA", MembroRicerca::CodIva, utente, codice,
                       campo);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaPagamentE(uint32_t utente, char *codice) {
-    return ricerca("RicercaPagamentE", "ricerca pagamenti", MembroRicerca::Pagamenti, utente, codice);
+    return ricerca("RicercaPagamentE", "ricerca pagamento", MembroRicerca::Pagamenti, utente, codice);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoPagamentE(uint32_t utente, const char *codice, char *campo) {
-    return decodifica("DecodificaCampoPagamentE", "decodifica pagamenti", MembroRicerca::Pagamenti, utente,
+    return decodifica("DecodificaCampoPagamentE", "decodifica pagamento", MembroRicerca::Pagamenti, utente,
                       codice, campo);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaPContiE(uint32_t utente, char *codice) {
-    return ricerca("RicercaPContiE", "ricerca sottoconti", MembroRicerca::PConti, utente, codice);
+    return ricerca("RicercaPContiE", "ricerca sottoconto", MembroRicerca::PConti, utente, codice);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoPContiE(uint32_t utente, const char *codice, char *campo) {
-    return decodifica("DecodificaCampoPContiE", "decodifica sottoconti", MembroRicerca::PConti, utente, codice,
+    return decodifica("DecodificaCampoPContiE", "decodifica sottoconto", MembroRicerca::PConti, utente, codice,
                       campo);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL NormPContiE(uint32_t utente, char *codice) {
-    return EseguiChiamata("normalizzazione conti", utente, GruppoParametri::SoloLavoro, [&](Contesto &c) {
+    return EseguiChiamata("normalizzazione conto", utente, GruppoParametri::SoloLavoro, [&](Contesto &c) {
         std::string conto = TestoDaHost(codice);
         if (!conto.empty()) {
             std::string descrizione;
@@ -110,7 +110,7 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL NormPContiE(uint32_t utente, char *codice
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL ImpostaPContiE(uint32_t utente, char *codice, const char *codiceCliFor,
                                                        const char *tipo) {
-    return EseguiChiamata("impostazione conti", utente, GruppoParametri::Conti, [&](Contesto &c) {
+    return EseguiChiamata("impostazione conto", utente, GruppoParametri::Conti, [&](Contesto &c) {
         const std::string ingresso = TestoDaHost(codice);
         std::string risposta = ingresso;
         {
@@ -124,7 +124,7 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL ImpostaPContiE(uint32_t utente, char *cod
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL VerificaDelPContiE(uint32_t utente, const char *codiceCliFor,
                                                            const char *tipo) {
-    return EseguiChiamata("verifica eliminazione conti", utente, GruppoParametri::Conti, [&](Contesto &c) {
+    return EseguiChiamata("verifica cancellazione conto", utente, GruppoParametri::Conti, [&](Contesto &c) {
         const std::string persona = TestoDaHost(codiceCliFor);
         const bool puo = latoClienti(tipo) ? c.dataModule->VerificaDelPContiCli(persona)
                                            : c.dataModule->VerificaDelPContiFor(persona);
@@ -133,11 +133,11 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL VerificaDelPContiE(uint32_t utente, const
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL RicercaCausaleE(uint32_t utente, char *codice) {
-    return ricerca("RicercaCausaleE", "ricerca causali", MembroRicerca::Causali, utente, codice);
+    return ricerca("RicercaCausaleE", "ricerca causale", MembroRicerca::Causali, utente, codice);
 }
 
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoCausaleE(uint32_t utente, const char *codice, char *campo) {
-    return decodifica("DecodificaCampoCausaleE", "decodifica causali", MembroRicerca::Causali, utente, codice,
+    return decodifica("DecodificaCampoCausaleE", "decodifica causale", MembroRicerca::Causali, utente, codice,
                       campo);
 }
 
