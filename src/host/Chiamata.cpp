@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "host/Esportazioni.h"
 #include "host/Libreria.h"
+#include "host/Segnali.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -34,6 +35,7 @@ void attendiChiusuraFinestre() {
         if (!finestraAperta()) QCoreApplication::quit();
     });
     controllo.start(100);
+    ChiudiFinestreAiSegnali();
     QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -90,6 +92,14 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
         argomenti = PreparaArgomenti(*esportazione, testi);
     } catch (const std::invalid_argument &e) {
         std::cerr << e.what() << "\n";
+        return kUsoErrato;
+    }
+    // Headless, a window that no script drives could never be closed: the call would never return.
+    const char *script = std::getenv("BPX_UI_SCRIPT");
+    if (esportazione->modalita != Modalita::Immediata && QGuiApplication::platformName() == "offscreen" &&
+        !(script && *script)) {
+        std::cerr << "La funzione " << nome << " apre una finestra e non c'è uno schermo: indicare lo script "
+                     "che la guida con --ui FILE\n";
         return kUsoErrato;
     }
     if (!VerificaInstallazione(home)) return kErrore;

@@ -18,6 +18,7 @@ enum Uscita : int {
 struct Opzioni {
     std::optional<std::string> home;      // --home DIR
     std::optional<std::string> ui;        // --ui FILE
+    std::optional<std::string> utente;    // --utente N (gui: the user, without asking)
     std::vector<std::string> argomenti;   // everything else, the command first
 };
 

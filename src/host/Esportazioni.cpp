@@ -104,7 +104,8 @@ std::vector<Esportazione> costruisci() {
                  {"ID documento", "Linea documento", "Numero rata", "Data (valore iniziale)"}),
         BPX_VOCE(RiceviImportoScadenzaE, "importo scadenza", kScadenze, M::Immediata,
                  {"ID documento", "Linea documento", "Numero rata", "Importo (valore iniziale)"}),
-        BPX_VOCE(VerificaDelPContiE, "verifica cancellazione conto", kConti, M::Modale,
+        // No window of its own; the questions it may ask are boxes, answered by a script when headless.
+        BPX_VOCE(VerificaDelPContiE, "verifica cancellazione conto", kConti, M::Immediata,
                  {"Codice cliente o fornitore", "Tipo (C cliente, F fornitore)"}),
         BPX_VOCE(ShowStRitAcFormX, "stampa ritenute d'acconto", kAgenti, M::NonModale, {"Identificativo finestra"}),
         BPX_VOCE(ShowEnasarcFormX, "lettera Enasarco", kAgenti, M::NonModale, {"Identificativo finestra"}),

@@ -4,6 +4,7 @@
 
 #include "common/Cp1252.h"
 #include "host/Comandi.h"
+#include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/TabXForm.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -97,8 +99,9 @@ FinestraHost::FinestraHost(Libreria &libreria, std::string home, std::uint32_t u
                                " - Installazione: " + m_home));
     resize(720, 420);
     CreaMenu();
-    if (m_disponibili == 0)
-        Registra("Nessuna funzione disponibile nel file " + m_libreria.nomeFile());
+    Registra(m_disponibili == 0 ? "Nessuna funzione disponibile nel file " + m_libreria.nomeFile()
+                                : "Funzioni disponibili nel file " + m_libreria.nomeFile() + ": " +
+                                      std::to_string(m_disponibili));
 }
 
 void FinestraHost::CreaMenu() {
@@ -109,7 +112,9 @@ void FinestraHost::CreaMenu() {
         for (const Esportazione &e : Esportazioni()) {
             if (std::string(e.menu) != titolo || !m_libreria.Trova(e.nome)) continue;
             if (!menu) menu = menuBar()->addMenu(q(titolo));
-            QAction *azione = menu->addAction(q(e.nome));
+            std::string voce = e.soggetto;
+            if (!voce.empty()) voce[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(voce[0])));
+            QAction *azione = menu->addAction(q(voce + " (" + e.nome + ")"));
             azione->setObjectName(q(e.nome));
             azione->setToolTip(q(e.soggetto));
             const Esportazione *esportazione = &e;
@@ -180,10 +185,21 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
         return kErrore;
     }
 
-    bool ok = false;
-    const int utente = QInputDialog::getInt(nullptr, "BrinaPX", "Numero utente:", static_cast<int>(demo::kUtenteDemo),
-                                            0, 2147483647, 1, &ok);
-    if (!ok) return kRiuscito;
+    int utente = static_cast<int>(demo::kUtenteDemo);
+    if (opzioni.utente) {
+        try {
+            std::size_t usati = 0;
+            utente = std::stoi(*opzioni.utente, &usati);
+            if (usati != opzioni.utente->size() || utente < 0) throw std::invalid_argument("utente");
+        } catch (const std::exception &) {
+            std::cerr << "Numero utente non valido: \"" << *opzioni.utente << "\"\n";
+            return kUsoErrato;
+        }
+    } else {
+        bool ok = false;
+        utente = QInputDialog::getInt(nullptr, "BrinaPX", "Numero utente:", utente, 0, 2147483647, 1, &ok);
+        if (!ok) return kRiuscito;
+    }
 
     std::string ditta, nomeUtente;
     {
@@ -197,6 +213,7 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
 
     FinestraHost finestra(*libreria, home, static_cast<std::uint32_t>(utente), ditta, nomeUtente);
     finestra.show();
+    ChiudiFinestreAiSegnali();
     QApplication::exec();
     return kRiuscito;
 }

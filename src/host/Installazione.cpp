@@ -18,8 +18,8 @@ Opzioni LeggiOpzioni(int argc, char **argv) {
     Opzioni o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--home" || a == "--ui") && i + 1 < argc) {
-            (a == "--home" ? o.home : o.ui) = argv[++i];
+        if ((a == "--home" || a == "--ui" || a == "--utente") && i + 1 < argc) {
+            (a == "--home" ? o.home : a == "--ui" ? o.ui : o.utente) = argv[++i];
         } else if (a.rfind("--home=", 0) == 0) {
             o.home = a.substr(7);
         } else if (a.rfind("--ui=", 0) == 0) {
@@ -63,7 +63,7 @@ bool creaSeManca(const std::string &home, bool &giaPresente) {
     if (giaPresente) return true;
     try {
         const demo::RiepilogoDemo riepilogo = demo::CreaInstallazioneDemo(home);
-        std::cout << "Creata l'installazione dimostrativa in " << home << "\n" << riepilogo.testo();
+        std::cout << riepilogo.testo();
         if (!riepilogo.testo().empty() && riepilogo.testo().back() != '\n') std::cout << "\n";
         return true;
     } catch (const std::exception &e) {

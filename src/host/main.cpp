@@ -15,7 +15,7 @@ void uso() {
     std::cerr << "Uso:\n"
                  "  bpx init DIR                 crea l'installazione dimostrativa in DIR\n"
                  "  bpx demo [DIR]               crea l'installazione dimostrativa (se manca) e la riepiloga\n"
-                 "  bpx gui [DIR]                la finestra dell'host con le funzioni della libreria\n"
+                 "  bpx gui [DIR] [--utente N]   la finestra dell'host con le funzioni della libreria\n"
                  "  bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n"
                  "                               chiama una funzione della libreria (buf:TESTO passa un buffer)\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";

@@ -89,12 +89,16 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(m_dir.path() + "/user");
         std::ofstream(m_dir.path() + "/user/user.fdb") << "";
+        std::ofstream(m_script) << "# nessuna finestra da guidare\n";
     }
-    Esito chiama(const std::string &argomenti) {
-        return esegui("BRINAPX_LIB=" + q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(m_dir.path()) +
-                      " " + argomenti);
+    // Headless, the exports with windows need a script; the stand-in opens none, so an empty one will do.
+    Esito chiama(const std::string &argomenti, bool conScript = true) {
+        return esegui((conScript ? "BPX_UI_SCRIPT=" + q(m_script) + " " : std::string()) + "BRINAPX_LIB=" +
+                      q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(m_dir.path()) + " " +
+                      argomenti);
     }
     TempDir m_dir;
+    std::string m_script = m_dir.file("vuoto.ui");
 };
 
 TEST_F(HostCallProva, TextsBuffersAndResultsCrossTheBoundary) {
@@ -137,6 +141,7 @@ TEST_F(HostCallProva, BadArgumentsAreRefusedBeforeTheCall) {
         {"RiceviDataScadenzaE 1 7 FT due buf:01/01/1900", "Valore non valido per \"Numero rata\": \"due\""},
         {"RicercaFornitoE -1 buf:F001", "Numero utente non valido: \"-1\""},
         {"RicercaFornitoE 4294967296 buf:F001", "Numero utente non valido"},
+        {"ScadPagamenti 1 7 FT --ui " + q(m_dir.file("manca.ui")), "Non trovato il file "},
     };
     for (const Caso &c : casi) {
         Esito e = chiama(c.argomenti);
@@ -146,11 +151,46 @@ TEST_F(HostCallProva, BadArgumentsAreRefusedBeforeTheCall) {
     }
 }
 
+TEST_F(HostCallProva, AWindowWithoutScreenNeedsAScript) {
+    Esito e = chiama("ScadPagamenti 1 7 FT", false);
+    EXPECT_EQ(e.stato, 2);
+    EXPECT_TRUE(contiene(e.err, "La funzione ScadPagamenti apre una finestra e non c'è uno schermo: indicare lo "
+                                "script che la guida con --ui FILE")) << e.err;
+    EXPECT_EQ(e.out, "");
+    EXPECT_EQ(chiama("ScadPagamenti 1 7 FT --ui " + q(m_script), false).out, "result=1\n");
+}
+
 TEST_F(HostCallProva, MissingInstallationIsReportedBeforeTheCall) {
     TempDir vuota;
     Esito e = esegui("BRINAPX_LIB=" + q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(vuota.path()) +
-                     " RicercaFornitoE 1 buf:F001");
+                     " DecodificaCampoFornitoE 1 101 buf:RagSoc");
     EXPECT_NE(e.stato, 0);
     EXPECT_TRUE(contiene(e.err, "Installazione non trovata in " + vuota.path())) << e.err;
     EXPECT_EQ(e.out, "");
+}
+
+// The real library over a demo installation: a decode, a lookup driven by a script, and a library error.
+TEST(HostCallLibreria, CallsTheLibraryOverTheDemoInstallation) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    const std::string chiama = programma() + " call --home " + q(home) + " ";
+
+    Esito decodifica = esegui(chiama + "DecodificaCampoFornitoE 1 101 buf:RagSoc");
+    EXPECT_EQ(decodifica.stato, 0) << decodifica.err;
+    EXPECT_EQ(decodifica.out, "result=28\nbuffer=Utensilerie Bresciane S.p.A.\n");
+
+    const std::string script = dir.file("ricerca.ui");
+    std::ofstream(script) << "window Ricerca fornitore\nclick ButtonRitorna\n";
+    Esito ricerca = esegui(chiama + "RicercaFornitoE 1 buf:101 --ui " + q(script));
+    EXPECT_EQ(ricerca.stato, 0) << ricerca.err;
+    EXPECT_EQ(ricerca.out, "result=3\nbuffer=101\n");
+    EXPECT_TRUE(contiene(ricerca.err, "[window] Ricerca fornitore")) << ricerca.err;
+
+    Esito errore = esegui(chiama + "DecodificaCampoFornitoE 1 101 buf:CampoInesistente");
+    EXPECT_EQ(errore.stato, 1);
+    EXPECT_EQ(errore.out.rfind("result=0\n", 0), 0u) << errore.out;
+    const auto riga = errore.out.find("error=");
+    ASSERT_NE(riga, std::string::npos) << errore.out;
+    EXPECT_TRUE(contiene(errore.out.substr(riga), "CampoInesistente")) << errore.out;
 }
