@@ -92,8 +92,8 @@ protected:
         std::ofstream(m_script) << "# nessuna finestra da guidare\n";
     }
     // Headless, the exports with windows need a script; the stand-in opens none, so an empty one will do.
-    Esito chiama(const std::string &argomenti, bool conScript = true) {
-        return esegui((conScript ? "BPX_UI_SCRIPT=" + q(m_script) + " " : std::string()) + "BRINAPX_LIB=" +
+    Esito chiama(const std::string &argomenti, bool conScript = true, const std::string &ambiente = {}) {
+        return esegui(ambiente + (conScript ? "BPX_UI_SCRIPT=" + q(m_script) + " " : std::string()) + "BRINAPX_LIB=" +
                       q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " + q(m_dir.path()) + " " +
                       argomenti);
     }
@@ -149,6 +149,15 @@ TEST_F(HostCallProva, BadArgumentsAreRefusedBeforeTheCall) {
         EXPECT_TRUE(contiene(e.err, c.messaggio)) << c.argomenti << "\n" << e.err;
         EXPECT_EQ(e.out, "") << c.argomenti;
     }
+}
+
+TEST_F(HostCallProva, TheLibraryStaysLoadedUntilItsWindowCloses) {
+    // The stand-in's window closes itself only once the host turns its event loop after the call.
+    const std::string segno = m_dir.file("chiusa");
+    Esito e = chiama("ShowGenScadFormX 1 0", true, "BPX_PROVA_CHIUSURA=" + q(segno) + " ");
+    EXPECT_EQ(e.stato, 0) << e.err;
+    EXPECT_EQ(e.out, "result=0\n");
+    EXPECT_TRUE(std::filesystem::exists(segno));
 }
 
 TEST_F(HostCallProva, AWindowWithoutScreenNeedsAScript) {
