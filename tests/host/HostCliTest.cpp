@@ -1,6 +1,8 @@
 // The host program as a user runs it: creating the demo installation (and not touching an existing one),
 // and calling exports by name: missing library or function, texts and buffers converted at the boundary,
 // results, the library's error and bad arguments.
+#include "host/demo/DemoInstallazione.h"
+#include "platform/firebird/Firebird.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +204,30 @@ TEST(HostCallLibreria, CallsTheLibraryOverTheDemoInstallation) {
     const auto riga = errore.out.find("error=");
     ASSERT_NE(riga, std::string::npos) << errore.out;
     EXPECT_TRUE(contiene(errore.out.substr(riga), "CampoInesistente")) << errore.out;
+}
+
+// Before a window function the host enters the window identifier in its log, once.
+TEST(HostCallFinestre, TheWindowIdentifierIsEnteredInTheHostLog) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    std::ofstream(dir.file("vuoto.ui")) << "";
+    const std::string chiama = "BRINAPX_LIB=" + q(BPX_LIBRERIA_PROVA) + " " + programma() + " call --home " +
+                               q(home) + " --ui " + q(dir.file("vuoto.ui")) + " ShowContabilizzaFattureFormX 1 5";
+    for (int volta = 0; volta < 2; ++volta) {
+        Esito e = esegui(chiama);
+        EXPECT_EQ(e.stato, 0) << e.err;
+        EXPECT_EQ(e.out, "result=0\n");
+    }
+
+    bpx::firebird::Database db;
+    db.setDatabaseName(bpx::demo::Percorsi(home).userDb);
+    db.setPassword(bpx::firebird::administratorPassword(home));
+    db.connect();
+    bpx::firebird::Transaction tr(db);
+    bpx::firebird::Query query(db, tr);
+    query.setSql("SELECT COUNT(*) FROM BRINALOGFUNZ WHERE IDFINESTRA = :ID");
+    query.setParam("ID", std::string("5"));
+    query.open();
+    EXPECT_EQ(query.field(0).asInteger(), 1);
 }
