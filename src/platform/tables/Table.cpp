@@ -16,6 +16,13 @@ namespace {
 
 bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
 
+// "expr = ?" with the value bound, or "expr IS NULL" for the empty value (which "=" would never meet).
+std::string equalTo(const std::string &expr, const Value &v, std::vector<Value> &binds) {
+    if (isNull(v)) return expr + " IS NULL";
+    binds.push_back(v);
+    return expr + " = ?";
+}
+
 // Condition for the records that come after (or before) the given leading key values in the order of
 // the columns, the way the index orders them: empty values first, each column upwards or downwards.
 std::string lexRec(const std::vector<OrderColumn> &cols, const std::vector<Value> &vals, size_t i, bool after,
@@ -50,13 +57,7 @@ std::string lexRec(const std::vector<OrderColumn> &cols, const std::vector<Value
         binds.push_back(v);
     }
     if (rest == "0") return beyond.empty() ? "0" : beyond;
-    std::string same;
-    if (null) {
-        same = c.expr + " IS NULL";
-    } else {
-        same = c.expr + " = ?";
-        binds.push_back(v);
-    }
+    std::string same = equalTo(c.expr, v, binds);
     binds.insert(binds.end(), restBinds.begin(), restBinds.end());
     std::string both = "(" + same + " AND " + rest + ")";
     return beyond.empty() ? both : "(" + beyond + " OR " + both + ")";
@@ -160,6 +161,28 @@ void Table::Impl::applyIndex() {
     reverseOrderBy = join(down, ", ");
 }
 
+// An index by name or by fields (the other one empty). On an open table an unknown index leaves the
+// order as it was; the range, kept in the old order's values, is dropped.
+void Table::Impl::changeIndex(const std::string &name, const std::vector<std::string> &fields) {
+    auto oldName = indexName;
+    auto oldFields = indexFieldNames;
+    if (self->isOpen()) browseMode();
+    indexName = name;
+    indexFieldNames = fields;
+    if (!self->isOpen()) return;
+    try {
+        applyIndex();
+    } catch (...) {
+        indexName = oldName;
+        indexFieldNames = oldFields;
+        applyIndex();
+        throw;
+    }
+    range.reset();
+    buildWhere();
+    invalidateRows();
+}
+
 std::optional<std::vector<Value>> Table::Impl::masterValues() const {
     if (!master || !master->isOpen() || master->d->curRowid == 0) return std::nullopt;
     std::vector<Value> out;
@@ -184,15 +207,9 @@ void Table::Impl::buildWhere() {
             linkValues.clear();
         } else {
             linkValues = *vals;
-            for (size_t i = 0; i < detailFields.size(); ++i) {
-                std::string e = quoteId(def.fields[fieldIndex(detailFields[i])].name);
-                if (isNull(linkValues[i])) {
-                    parts.push_back(e + " IS NULL");
-                } else {
-                    parts.push_back(e + " = ?");
-                    whereBinds.push_back(linkValues[i]);
-                }
-            }
+            for (size_t i = 0; i < detailFields.size(); ++i)
+                parts.push_back(equalTo(quoteId(def.fields[fieldIndex(detailFields[i])].name), linkValues[i],
+                                        whereBinds));
         }
     }
     if (range) {
@@ -200,12 +217,7 @@ void Table::Impl::buildWhere() {
         // Leading fields with the same bound at both ends become equalities, which an index serves best.
         size_t p = 0;
         while (p < start.size() && p < end.size() && sameValue(start[p], end[p])) {
-            if (isNull(start[p])) {
-                parts.push_back(order[p].expr + " IS NULL");
-            } else {
-                parts.push_back(order[p].expr + " = ?");
-                whereBinds.push_back(start[p]);
-            }
+            parts.push_back(equalTo(order[p].expr, start[p], whereBinds));
             ++p;
         }
         std::vector<OrderColumn> cols(order.begin() + static_cast<long>(p), order.end());
@@ -266,6 +278,15 @@ void Table::Impl::browseMode() {
     } else if (state == TableState::SetKey) {
         state = TableState::Browse;
     }
+}
+
+// What every move does first: an open table, pending edits posted, and the master's and other
+// connections' changes taken in.
+void Table::Impl::readyToMove() {
+    checkOpen();
+    browseMode();
+    syncMaster();
+    syncData();
 }
 
 void Table::Impl::invalidateRows() {
@@ -478,23 +499,34 @@ std::vector<Value> Table::Impl::coerceKey(const std::vector<Value> &values, cons
     return out;
 }
 
+// The keys of gotoKey and gotoNearest: the leading fields of the index that were given a value.
+std::vector<Value> Table::Impl::keyBufferValues() const {
+    requireOrder();
+    std::vector<Value> vals;
+    for (const auto &c : order) {
+        if (!keySet[static_cast<size_t>(c.field)]) break;
+        vals.push_back(key[static_cast<size_t>(c.field)]);
+    }
+    return vals;
+}
+
+// No key values: nothing is found.
 bool Table::Impl::seekEqual(const std::vector<Value> &values) {
+    if (values.empty()) return false;
     std::vector<std::string> conds;
     std::vector<Value> binds;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (isNull(values[i])) {
-            conds.push_back(order[i].expr + " IS NULL");
-        } else {
-            conds.push_back(order[i].expr + " = ?");
-            binds.push_back(values[i]);
-        }
-    }
+    for (size_t i = 0; i < values.size(); ++i) conds.push_back(equalTo(order[i].expr, values[i], binds));
     if (!loadFirst(join(conds, " AND "), binds, false)) return false;
     eof = bof = false;
     return true;
 }
 
+// No key values: the first record is the nearest.
 void Table::Impl::seekNearest(const std::vector<Value> &values) {
+    if (values.empty()) {
+        toFirst();
+        return;
+    }
     std::vector<Value> binds;
     std::string pred = lexPredicate(order, values, true, false, binds);
     if (loadFirst(pred, binds, false)) {
@@ -568,23 +600,25 @@ void Table::Impl::checkUnique(long long exceptRowid, bool onlyWithEmptyValues) {
     }
 }
 
-const Value &Table::Impl::readField(int index) {
+size_t Table::Impl::openFieldIndex(int index) const {
     checkOpen();
     if (index < 0 || static_cast<size_t>(index) >= def.fields.size())
         throw TableError("Campo numero " + std::to_string(index) + " non presente nella tabella " + label());
+    return static_cast<size_t>(index);
+}
+
+const Value &Table::Impl::readField(int index) {
+    size_t i = openFieldIndex(index);
     switch (state) {
     case TableState::Edit:
-    case TableState::Insert: return buf[static_cast<size_t>(index)];
-    case TableState::SetKey: return key[static_cast<size_t>(index)];
-    default: syncMaster(); return cur[static_cast<size_t>(index)];
+    case TableState::Insert: return buf[i];
+    case TableState::SetKey: return key[i];
+    default: syncMaster(); return cur[i];
     }
 }
 
 void Table::Impl::writeField(int index, const Value &v) {
-    checkOpen();
-    if (index < 0 || static_cast<size_t>(index) >= def.fields.size())
-        throw TableError("Campo numero " + std::to_string(index) + " non presente nella tabella " + label());
-    size_t i = static_cast<size_t>(index);
+    size_t i = openFieldIndex(index);
     const FieldDef &f = def.fields[i];
     if (state == TableState::Edit || state == TableState::Insert) {
         buf[i] = coerce(v, f);
@@ -640,45 +674,9 @@ bool Table::exists(const std::string &dir, const std::string &fileName) {
     return fileExists(tablePath(resolvePath(normalizePath(dir)), withDbExtension(fileName)));
 }
 
-void Table::setIndexName(const std::string &name) {
-    auto oldName = d->indexName;
-    auto oldFields = d->indexFieldNames;
-    if (isOpen()) d->browseMode();
-    d->indexName = name;
-    d->indexFieldNames.clear();
-    if (!isOpen()) return;
-    try {
-        d->applyIndex();
-    } catch (...) {
-        d->indexName = oldName;
-        d->indexFieldNames = oldFields;
-        d->applyIndex();
-        throw;
-    }
-    d->range.reset();
-    d->buildWhere();
-    d->invalidateRows();
-}
+void Table::setIndexName(const std::string &name) { d->changeIndex(name, {}); }
 
-void Table::setIndexFieldNames(const std::vector<std::string> &fields) {
-    auto oldName = d->indexName;
-    auto oldFields = d->indexFieldNames;
-    if (isOpen()) d->browseMode();
-    d->indexFieldNames = fields;
-    d->indexName.clear();
-    if (!isOpen()) return;
-    try {
-        d->applyIndex();
-    } catch (...) {
-        d->indexName = oldName;
-        d->indexFieldNames = oldFields;
-        d->applyIndex();
-        throw;
-    }
-    d->range.reset();
-    d->buildWhere();
-    d->invalidateRows();
-}
+void Table::setIndexFieldNames(const std::vector<std::string> &fields) { d->changeIndex({}, fields); }
 
 std::string Table::indexName() const { return d->indexName; }
 
@@ -718,6 +716,7 @@ void Table::open(bool exclusive) {
         }
         d->columnList = join(cols, ", ");
         d->selectSql = "SELECT " + d->columnList + " FROM data WHERE rowid = ?";
+        d->insertSql = "INSERT INTO data (" + d->columnList + ") VALUES (" + join(marks, ", ") + ")";
         size_t n = d->def.fields.size();
         d->cur.assign(n, Value{});
         d->buf.assign(n, Value{});
@@ -785,42 +784,27 @@ Field Table::field(int index) {
 // ---- Navigation ---------------------------------------------------------------------------------
 
 void Table::first() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     d->toFirst();
 }
 
 void Table::last() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     d->toLast();
 }
 
 void Table::next() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     d->stepOne(1);
 }
 
 void Table::prior() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     d->stepOne(-1);
 }
 
 int Table::moveBy(int n) {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     int dir = n < 0 ? -1 : 1;
     int moved = 0;
     for (int k = 0; k < std::abs(n); ++k) {
@@ -884,10 +868,7 @@ bool Table::bookmarkValid(const Bookmark &b) const {
 }
 
 void Table::gotoBookmark(const Bookmark &b) {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     if (!bookmarkValid(b) || !d->loadRecord(b.rowid))
         throw TableError("Il record cercato non è più presente nella tabella " + d->label());
     d->eof = d->bof = false;
@@ -973,12 +954,7 @@ void Table::post() {
         }
         try {
             if (inserting) {
-                std::vector<std::string> cols, marks;
-                for (const auto &f : fields) {
-                    cols.push_back(quoteId(f.name));
-                    marks.push_back("?");
-                }
-                Statement st(*d->db, "INSERT INTO data (" + join(cols, ", ") + ") VALUES (" + join(marks, ", ") + ")");
+                Statement st(*d->db, d->insertSql);
                 st.bindAll(d->buf);
                 st.done();
                 rowid = sqlite3_last_insert_rowid(d->db->handle());
@@ -1095,59 +1071,23 @@ void Table::editKey() {
 }
 
 bool Table::gotoKey() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
-    d->requireOrder();
-    std::vector<Value> vals;
-    for (const auto &c : d->order) {
-        if (!d->keySet[static_cast<size_t>(c.field)]) break;
-        vals.push_back(d->key[static_cast<size_t>(c.field)]);
-    }
-    if (vals.empty()) return false;
-    return d->seekEqual(vals);
+    d->readyToMove();
+    return d->seekEqual(d->keyBufferValues());
 }
 
 void Table::gotoNearest() {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
-    d->requireOrder();
-    std::vector<Value> vals;
-    for (const auto &c : d->order) {
-        if (!d->keySet[static_cast<size_t>(c.field)]) break;
-        vals.push_back(d->key[static_cast<size_t>(c.field)]);
-    }
-    if (vals.empty()) {
-        d->toFirst();
-        return;
-    }
-    d->seekNearest(vals);
+    d->readyToMove();
+    d->seekNearest(d->keyBufferValues());
 }
 
 bool Table::findKey(const std::vector<Value> &values) {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
-    auto vals = d->coerceKey(values, "la ricerca");
-    if (vals.empty()) return false;
-    return d->seekEqual(vals);
+    d->readyToMove();
+    return d->seekEqual(d->coerceKey(values, "la ricerca"));
 }
 
 void Table::findNearest(const std::vector<Value> &values) {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
-    auto vals = d->coerceKey(values, "la ricerca");
-    if (vals.empty()) {
-        d->toFirst();
-        return;
-    }
-    d->seekNearest(vals);
+    d->readyToMove();
+    d->seekNearest(d->coerceKey(values, "la ricerca"));
 }
 
 void Table::setRange(const std::vector<Value> &start, const std::vector<Value> &end) {
@@ -1174,10 +1114,7 @@ bool Table::locate(const std::string &field, const Value &value) {
 }
 
 bool Table::locate(const std::vector<std::string> &fields, const std::vector<Value> &values) {
-    d->checkOpen();
-    d->browseMode();
-    d->syncMaster();
-    d->syncData();
+    d->readyToMove();
     if (fields.size() != values.size() || fields.empty())
         throw TableError("Ricerca nella tabella " + d->label() + ": i campi e i valori non corrispondono");
     std::vector<std::string> conds;

@@ -41,6 +41,7 @@ struct Table::Impl {
     TableState state = TableState::Inactive;
     std::string columnList;                    // the quoted field names, in order
     std::string selectSql;
+    std::string insertSql;                     // a new record with every field bound
 
     // Current order.
     std::vector<OrderColumn> order;            // index fields, without the rowid
@@ -89,12 +90,14 @@ struct Table::Impl {
     void checkOpen() const;
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
+    void changeIndex(const std::string &name, const std::vector<std::string> &fields);
     void applyIndex();
     void buildWhere();
     std::optional<std::vector<Value>> masterValues() const;
     void syncMaster();
     void syncData();
     void browseMode();
+    void readyToMove();
     long long readDataVersion();
     void invalidateRows();
     void ensureRows();
@@ -115,9 +118,11 @@ struct Table::Impl {
     bool seekEqual(const std::vector<Value> &values);
     void seekNearest(const std::vector<Value> &values);
     std::vector<Value> coerceKey(const std::vector<Value> &values, const char *what) const;
+    std::vector<Value> keyBufferValues() const;
     void requireOrder() const;
     void validateBuffer() const;
     void checkUnique(long long exceptRowid, bool onlyWithEmptyValues);
+    size_t openFieldIndex(int index) const;
     const Value &readField(int index);
     void writeField(int index, const Value &v);
 };
