@@ -4,11 +4,15 @@
 #include "platform/tables/LocalSqlDialect.h"
 
 #include "common/Paths.h"
+#include "platform/tables/TableSupport.h"
 
 #include <cctype>
 #include <set>
 
 namespace bpx::tables {
+
+using detail::quoteId;
+using detail::quoteText;
 
 namespace {
 
@@ -80,24 +84,6 @@ const std::set<std::string> &keywords() {
         "USING",  "AND",    "OR",    "NOT",    "LIMIT",   "INTO",      "SET",    "VALUES", "EXCEPT",
         "INTERSECT", "WINDOW", "DISTINCT"};
     return k;
-}
-
-std::string quoteId(const std::string &name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string quoteText(const std::string &text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
 }
 
 // 'mm/dd/yyyy' -> 'yyyy-mm-dd'; anything else stays as written.

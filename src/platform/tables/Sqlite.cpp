@@ -23,6 +23,16 @@ std::string explain(int code, const std::string &sqliteMessage) {
     }
 }
 
+// The text between quote marks, a quote mark inside it doubled: SQL's one escape for names and texts.
+std::string quoted(const std::string &text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == quote) out += quote;
+        out += c;
+    }
+    return out + quote;
+}
+
 } // namespace
 
 Connection::Connection(const std::string &path, int flags, const std::string &what) : m_what(what) {
@@ -168,22 +178,7 @@ void WriteTransaction::commit() {
     m_open = false;
 }
 
-std::string quoteId(const std::string &name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string quoteText(const std::string &text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
+std::string quoteId(const std::string &name) { return quoted(name, '"'); }
+std::string quoteText(const std::string &text) { return quoted(text, '\''); }
 
 } // namespace bpx::tables::detail
