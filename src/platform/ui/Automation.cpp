@@ -129,13 +129,9 @@ public:
     std::string answerBox(const std::string &kindTag, const std::string &text,
                           const std::string &allowedAnswers) override {
         (void)kindTag;
-        activity();
-        const ScriptStep *step = current();
-        if (m_failed || !step || step->kind != StepKind::Answer) {
-            failRun("box not answered by the script: " + text + waitingNote(step));
-            return fallbackAnswer(allowedAnswers);
-        }
-        const ScriptStep s = *step;
+        const std::optional<ScriptStep> step = takeStep(StepKind::Answer, "box not answered by the script: " + text);
+        if (!step) return fallbackAnswer(allowedAnswers);
+        const ScriptStep &s = *step;
         if (!s.expect.empty() && text.find(s.expect) == std::string::npos) {
             failRun(where(s) + ": the box does not contain \"" + s.expect + "\": " + text);
             return fallbackAnswer(allowedAnswers);
@@ -150,37 +146,39 @@ public:
     }
 
     std::optional<std::string> answerInput(const std::string &prompt) override {
-        activity();
-        const ScriptStep *step = current();
-        if (m_failed || !step || step->kind != StepKind::Input) {
-            failRun("input box not answered by the script: " + prompt + waitingNote(step));
-            return std::nullopt;
-        }
-        const ScriptStep s = *step;
-        ++m_next;
-        schedule();
-        if (s.cancel) return std::nullopt;
-        return s.text;
+        return answerText(StepKind::Input, "input box not answered by the script: " + prompt);
     }
 
     std::optional<std::string> answerFile(const std::string &caption) override {
-        activity();
-        const ScriptStep *step = current();
-        if (m_failed || !step || step->kind != StepKind::File) {
-            failRun("file chooser not answered by the script: " + caption + waitingNote(step));
-            return std::nullopt;
-        }
-        const ScriptStep s = *step;
-        ++m_next;
-        schedule();
-        if (s.cancel) return std::nullopt;
-        return s.text;
+        return answerText(StepKind::File, "file chooser not answered by the script: " + caption);
     }
 
     bool finished() const override { return m_next >= m_steps.size(); }
 
 private:
     const ScriptStep *current() const { return m_next < m_steps.size() ? &m_steps[m_next] : nullptr; }
+
+    // The step that answers a box of this kind; when the script stands elsewhere the run fails with the
+    // message and nothing comes back.
+    std::optional<ScriptStep> takeStep(StepKind kind, const std::string &unanswered) {
+        activity();
+        const ScriptStep *step = current();
+        if (m_failed || !step || step->kind != kind) {
+            failRun(unanswered + waitingNote(step));
+            return std::nullopt;
+        }
+        return *step;
+    }
+
+    // An input box or a file chooser: the step's text, or nothing when the step cancels.
+    std::optional<std::string> answerText(StepKind kind, const std::string &unanswered) {
+        const std::optional<ScriptStep> step = takeStep(kind, unanswered);
+        if (!step) return std::nullopt;
+        ++m_next;
+        schedule();
+        if (step->cancel) return std::nullopt;
+        return step->text;
+    }
 
     static std::string where(const ScriptStep &s) {
         return "line " + std::to_string(s.line) + " (" + s.source + ")";
