@@ -303,14 +303,16 @@ void TTabXForm::ScriviCorvale(std::uint32_t numero) {
         q.setParam("UTENTE", Decimale(numero));
         q.open();
         // An INI image of the parameters: one section per company, one "name=value" line per parameter.
+        // A row without a company belongs to no section and is left out (empty companies sort first, so
+        // such rows would otherwise come before the first header).
         std::string testo;
         std::string precedente;
         for (; !q.eof(); q.next()) {
             const std::string intestazione = q.fieldByName("INTESTAZIONE").asString();
+            if (intestazione.empty()) continue;
             const std::string parametro = q.fieldByName("PARAMETRO").asString();
             std::string pezzo;
             if (intestazione != precedente) {
-                if (intestazione.empty()) continue;
                 pezzo = "[" + intestazione + "]\n";
                 precedente = intestazione;
             }

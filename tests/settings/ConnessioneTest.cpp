@@ -4,6 +4,11 @@
 #include "settings/SettingsFixture.h"
 
 #include "common/IniFile.h"
+#include "platform/ui/InputDialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
 
 #include <filesystem>
 #include <fstream>
@@ -111,9 +116,35 @@ TEST_F(ConnessioneTest, FileCheNonEUnDatabaseNonVieneSostituito) {
     risposte.Verifica();
 }
 
+// What the server question looked like when it was shown.
+class OsservaRichiestaServer : public QObject {
+public:
+    OsservaRichiestaServer() { qApp->installEventFilter(this); }
+    ~OsservaRichiestaServer() override { qApp->removeEventFilter(this); }
+    bool mostrata = false;
+    std::string titolo, etichetta, primoCampo;
+    QFont carattere;
+    int altezzaEtichetta = 0;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override {
+        if (evento->type() == QEvent::Show && !mostrata)
+            if (auto *d = qobject_cast<ui::TAraIn2Form *>(oggetto)) {
+                mostrata = true;
+                titolo = d->caption();
+                etichetta = d->labelText();
+                primoCampo = d->text();
+                carattere = d->label()->font();
+                altezzaEtichetta = d->label()->y();
+            }
+        return false;
+    }
+};
+
 TEST_F(ConnessioneTest, DopoIlGuastoLaRichiestaDelServerScriveDatiIniMaNonCrea) {
     // A folder where the database file should be: it exists, it cannot be opened, it is not replaced.
     std::filesystem::create_directory(dir.file("archivio.fdb"));
+    OsservaRichiestaServer richiesta;
     auto &risposte = Box("answer OK Errore apertura database " + dir.file("archivio.fdb") + "\n"
                          "answer OK Non trovato dati.ini\n"
                          "window Non trovato dati.ini\n"
@@ -128,6 +159,18 @@ TEST_F(ConnessioneTest, DopoIlGuastoLaRichiestaDelServerScriveDatiIniMaNonCrea) 
     EXPECT_EQ(ini.readString("CONFIG", "Lettera Disco Server"), "D");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("archivio.fdb")));
     risposte.Verifica();
+
+    ASSERT_TRUE(richiesta.mostrata);
+    EXPECT_EQ(richiesta.titolo, "Non trovato dati.ini");
+    EXPECT_EQ(richiesta.etichetta, "Inserire il nome del computer e la lettera della sua\n"
+                                   "unità disco dove risulta ospitato (o sarà ospitato) il database");
+    EXPECT_EQ(richiesta.primoCampo, "");
+    EXPECT_EQ(richiesta.carattere.family(), "Arial");
+    EXPECT_EQ(richiesta.carattere.pointSize(), 8);
+    // The two-line text sits 10 pixels higher than the label of the plain dialog.
+    ui::TAraIn2Form semplice;
+    semplice.layout()->activate();
+    EXPECT_EQ(richiesta.altezzaEtichetta, semplice.label()->y() - 10);
 }
 
 } // namespace

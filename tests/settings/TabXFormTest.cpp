@@ -147,6 +147,9 @@ TEST_F(TabXFormTest, ScriviCorvaleDueDitte) {
     inst.Parametro("3", "A", "Directory di lavoro", "/a/", 1);
     inst.Parametro("3", "B", "Directory di lavoro", "/b/", 1);
     inst.Parametro("4", "A", "Altro utente", "no", 1);
+    // A row without a company belongs to no section: it is left out of the image.
+    inst.Parametro("3", "", "Senza ditta", "x", 1);
+    inst.Parametro("3", "", "Senza ditta 2", "y", 2);
     TTabXForm store(TTabXForm::Modo::Database, inst.programDir());
 
     store.ScriviCorvale(3);
@@ -183,6 +186,9 @@ TEST_F(TabXFormTest, SettaValoreTabXConApostrofo) {
     EXPECT_EQ(store.ValoreTabX("SCRIPTPHP", true), "l´archivio dell´anno");
     EXPECT_EQ(store.ValoreTabX("SCRIPTPHP", false), "l´archivio dell´anno");
     EXPECT_TRUE(store.SettaValoreTabX("ModoContabScad", "", false));
+    // An empty text is a NULL when the row is new, an empty text when the row is there.
+    EXPECT_EQ(Righe(inst.archivio(), "SELECT TESTO FROM TABX WHERE NOME = 'ModoContabScad'"),
+              (std::vector<std::vector<std::string>>{{"<NULL>"}}));
     EXPECT_TRUE(store.SettaValoreTabX("SCRIPTPHP", "carica.php", true));
     EXPECT_TRUE(store.SettaValoreTabX("ModoContabScad", "", false));
 
