@@ -131,33 +131,16 @@ void Database::createDatabase() {
 
 void Database::Impl::closeDependants() {
     for (auto *q : queries) {
-        q->closeCursor();
-        q->rows.clear();
-        q->open = false;
+        q->closeRows();
         q->releaseStatement();
     }
-    for (auto *t : transactions) {
-        if (!t->handle) continue;
-        Status st;
-        try {
-            t->handle->rollback(&st);
-        } catch (const FbException &) {
-            t->handle->release();
-        }
-        t->handle = nullptr;
-    }
+    for (auto *t : transactions) t->rollbackHandle();
 }
 
 void Database::disconnect() {
     if (!d->attachment) return;
     d->closeDependants();
-    Status st;
-    try {
-        d->attachment->detach(&st);
-    } catch (const FbException &) {
-        d->attachment->release();   // a broken connection: let the client library drop it
-    }
-    d->attachment = nullptr;
+    detail::closeOrRelease(d->attachment, [](auto *attachment, auto *st) { attachment->detach(st); });
 }
 
 bool Database::connected() const { return d->attachment != nullptr; }
@@ -201,13 +184,7 @@ Transaction::Transaction(Database &db, std::vector<TransactionParam> params) : d
 Transaction::~Transaction() {
     if (d->handle) {
         d->closeQueries();
-        Status st;
-        try {
-            d->handle->rollback(&st);
-        } catch (const FbException &) {
-            d->handle->release();
-        }
-        d->handle = nullptr;
+        d->rollbackHandle();
     }
     for (auto *q : d->queries) q->transaction = nullptr;
     if (d->database) d->database->impl()->transactions.erase(d.get());
@@ -230,11 +207,21 @@ std::vector<unsigned char> Transaction::Impl::parameterBlock() const {
 }
 
 void Transaction::Impl::closeQueries() {
-    for (auto *q : queries) {
-        q->closeCursor();
-        q->rows.clear();
-        q->open = false;
+    for (auto *q : queries) q->closeRows();
+}
+
+void Transaction::Impl::commitHandle() {
+    Status st;
+    try {
+        handle->commit(&st);   // releases the handle on success
+        handle = nullptr;
+    } catch (const FbException &e) {
+        detail::raise(e, "Conferma della transazione");
     }
+}
+
+void Transaction::Impl::rollbackHandle() {
+    detail::closeOrRelease(handle, [](auto *transaction, auto *st) { transaction->rollback(st); });
 }
 
 void Transaction::Impl::forget() {
@@ -259,20 +246,14 @@ void Transaction::start() {
 void Transaction::commit() {
     if (!d->handle) throw DatabaseError("Transazione non attiva");
     d->closeQueries();
-    Status st;
-    try {
-        d->handle->commit(&st);   // releases the handle on success
-        d->handle = nullptr;
-    } catch (const FbException &e) {
-        detail::raise(e, "Conferma della transazione");
-    }
+    d->commitHandle();
 }
 
 void Transaction::commitRetaining() {
     if (!d->handle) throw DatabaseError("Transazione non attiva");
     const bool snapshot = std::find(d->params.begin(), d->params.end(), TransactionParam::ReadCommitted) == d->params.end();
-    Status st;
     if (!snapshot) {
+        Status st;
         try {
             d->handle->commitRetaining(&st);
         } catch (const FbException &e) {
@@ -285,12 +266,7 @@ void Transaction::commitRetaining() {
     // first, so that they stay readable, then the work is committed and a new transaction started.
     for (auto *q : d->queries)
         while (q->open && !q->fetchedAll) q->fetchRow();
-    try {
-        d->handle->commit(&st);
-        d->handle = nullptr;
-    } catch (const FbException &e) {
-        detail::raise(e, "Conferma della transazione");
-    }
+    d->commitHandle();
     start();
 }
 

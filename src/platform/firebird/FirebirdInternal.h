@@ -36,6 +36,20 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
+// Ends an engine object with its closing call (rollback, detach, free, close...). When that call fails,
+// as on a broken connection, the client library is told to drop the object all the same. The handle is
+// null afterwards.
+template <typename Handle, typename Close> void closeOrRelease(Handle *&handle, Close close) {
+    if (!handle) return;
+    Status st;
+    try {
+        close(handle, &st);
+    } catch (const Firebird::FbException &) {
+        handle->release();
+    }
+    handle = nullptr;
+}
+
 // Converts an engine failure into DatabaseError: the engine's message, then the context line.
 [[noreturn]] void raise(const Firebird::FbException &e, const std::string &context);
 
@@ -72,6 +86,8 @@ struct Transaction::Impl {
 
     std::vector<unsigned char> parameterBlock() const;
     void closeQueries();
+    void commitHandle();                   // the engine's commit, which ends the handle
+    void rollbackHandle();                 // on the way out: nothing is reported
     void forget();                         // the engine's handle is no longer valid
 };
 
@@ -124,6 +140,8 @@ struct Query::Impl {
     void prepare(Firebird::ITransaction *tr);
     void releaseStatement();
     void closeCursor();
+    void closeRows();                      // cursor and rows gone, the query closed
+    void requireOpen() const;
     bool fetchRow();
     void readBlobs(Row &row, Firebird::ITransaction *tr);
     ParamValue &valueFor(const std::string &name);

@@ -418,29 +418,26 @@ void Query::Impl::releaseStatement() {
     if (inputMeta) inputMeta->release();
     if (outputMeta) outputMeta->release();
     inputMeta = outputMeta = nullptr;
-    if (statement) {
-        Status st;
-        try {
-            statement->free(&st);
-        } catch (const FbException &) {
-            statement->release();
-        }
-        statement = nullptr;
-    }
+    detail::closeOrRelease(statement, [](auto *s, auto *st) { s->free(st); });
     preparedText.clear();
     fields.clear();
     messageLength = 0;
 }
 
 void Query::Impl::closeCursor() {
-    if (!cursor) return;
-    Status st;
-    try {
-        cursor->close(&st);
-    } catch (const FbException &) {
-        cursor->release();
-    }
-    cursor = nullptr;
+    detail::closeOrRelease(cursor, [](auto *c, auto *st) { c->close(st); });
+}
+
+void Query::Impl::closeRows() {
+    closeCursor();
+    rows.clear();
+    current = 0;
+    open = false;
+    fetchedAll = true;
+}
+
+void Query::Impl::requireOpen() const {
+    if (!open) throw DatabaseError("Query non aperta\n" + context());
 }
 
 void Query::Impl::prepare(Firebird::ITransaction *tr) {
@@ -530,11 +527,7 @@ bool Query::Impl::fetchRow() {
 }
 
 void Query::Impl::run(bool wantRows) {
-    closeCursor();
-    rows.clear();
-    current = 0;
-    open = false;
-    fetchedAll = true;
+    closeRows();
     affected = 0;
 
     Firebird::ITransaction *tr = startedTransaction();
@@ -625,7 +618,7 @@ const Query::Impl::Field &Query::Impl::field(int index) const {
 }
 
 const Query::Impl::Row *Query::Impl::currentRow() const {
-    if (!open) throw DatabaseError("Query non aperta\n" + context());
+    requireOpen();
     return current < rows.size() ? &rows[current] : nullptr;
 }
 
@@ -671,31 +664,25 @@ void Query::setParamNull(const std::string &name) { d->valueFor(name) = std::mon
 void Query::open() { d->run(true); }
 void Query::execSql() { d->run(false); }
 
-void Query::close() {
-    d->closeCursor();
-    d->rows.clear();
-    d->current = 0;
-    d->open = false;
-    d->fetchedAll = true;
-}
+void Query::close() { d->closeRows(); }
 
 bool Query::isOpen() const { return d->open; }
 bool Query::eof() const { return !d->open || d->current >= d->rows.size(); }
 
 void Query::next() {
-    if (!d->open) throw DatabaseError("Query non aperta\n" + d->context());
+    d->requireOpen();
     if (d->current >= d->rows.size()) return;
     ++d->current;
     if (d->current == d->rows.size() && !d->fetchedAll) d->fetchRow();
 }
 
 void Query::first() {
-    if (!d->open) throw DatabaseError("Query non aperta\n" + d->context());
+    d->requireOpen();
     d->current = 0;
 }
 
 long long Query::recordCount() {
-    if (!d->open) throw DatabaseError("Query non aperta\n" + d->context());
+    d->requireOpen();
     while (!d->fetchedAll) d->fetchRow();
     return static_cast<long long>(d->rows.size());
 }
