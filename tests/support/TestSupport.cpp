@@ -39,6 +39,15 @@ static std::string slurp(const std::string &path) {
     return ss.str();
 }
 
+std::string messageOf(const std::function<void()> &fn) {
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(nessun errore)";
+}
+
 int runCommand(const std::string &command, std::string *out, std::string *err) {
     TempDir tmp;
     std::string full = "( " + command + " ) >" + tmp.file("out") + " 2>" + tmp.file("err") + " </dev/null";

@@ -1,6 +1,7 @@
 // Shared pieces of the test programs: a temporary folder removed at the end of a test, paths of the
 // build, and a QApplication for the tests that need one (created by the tests' main()).
 #pragma once
+#include <functional>
 #include <string>
 
 namespace bpx::test {
@@ -19,6 +20,9 @@ private:
 
 std::string buildDir();     // the CMake build folder (bpx and libBrinaPX.so are there)
 std::string sourceDir();
+
+// The message of what fn throws, or "(nessun errore)" when it throws nothing.
+std::string messageOf(const std::function<void()> &fn);
 
 // Runs a command, returns its exit status; stdout and stderr captured when the pointers are given.
 int runCommand(const std::string &command, std::string *out = nullptr, std::string *err = nullptr);

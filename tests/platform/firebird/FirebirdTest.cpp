@@ -48,15 +48,6 @@ protected:
     Database db;
 };
 
-std::string errorText(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 TEST_F(FirebirdTest, CreatedDatabaseReopensWithItsTables) {
     EXPECT_TRUE(db.connected());
     exec("CREATE TABLE CLIENTI (CODICE INTEGER NOT NULL PRIMARY KEY, RAGSOC VARCHAR(60))");
@@ -77,7 +68,7 @@ TEST_F(FirebirdTest, MissingFileIsToldApartFromOtherFailures) {
     EXPECT_THROW(missing.connect(), MissingDatabaseError);
     missing.setDatabaseName(dir.file("cartella/nessuno.fdb"));
     EXPECT_THROW(missing.connect(), MissingDatabaseError);
-    EXPECT_NE(errorText([&] { missing.connect(); }).find("nessuno.fdb"), std::string::npos);
+    EXPECT_NE(test::messageOf([&] { missing.connect(); }).find("nessuno.fdb"), std::string::npos);
 
     // A file that is there but is no database must never look missing: creating over it would lose it.
     std::ofstream(dir.file("rovinato.fdb")) << std::string(8192, 'x');
@@ -266,7 +257,7 @@ TEST_F(FirebirdTest, TextThatIsNoNumberIsRefusedNamingParameterAndStatement) {
     Query q(db, tr);
     q.sql() = {"INSERT INTO T (N)", "VALUES (:IMPORTO)"};
     q.setParam("IMPORTO", std::string("dieci"));
-    const std::string text = errorText([&] { q.execSql(); });
+    const std::string text = test::messageOf([&] { q.execSql(); });
     EXPECT_NE(text.find("IMPORTO"), std::string::npos) << text;
     EXPECT_NE(text.find("'dieci'"), std::string::npos) << text;
     EXPECT_NE(text.find("INSERT INTO T (N)"), std::string::npos) << text;
@@ -277,7 +268,7 @@ TEST_F(FirebirdTest, EngineErrorsCarryTheMessageAndTheFirstLine) {
     Transaction tr(db);
     Query q(db, tr);
     q.sql() = {"SELECT CODICE", "FROM NONESISTE"};
-    const std::string text = errorText([&] { q.open(); });
+    const std::string text = test::messageOf([&] { q.open(); });
     EXPECT_NE(text.find("Table unknown"), std::string::npos) << text;
     EXPECT_NE(text.find("NONESISTE"), std::string::npos) << text;
     EXPECT_NE(text.find("Istruzione: SELECT CODICE"), std::string::npos) << text;
@@ -285,7 +276,7 @@ TEST_F(FirebirdTest, EngineErrorsCarryTheMessageAndTheFirstLine) {
     q.setSql("SELECT 1 AS UNO FROM RDB$DATABASE");
     q.open();
     EXPECT_EQ(q.fieldIndex("DUE"), -1);
-    const std::string unknown = errorText([&] { q.fieldByName("DUE"); });
+    const std::string unknown = test::messageOf([&] { q.fieldByName("DUE"); });
     EXPECT_NE(unknown.find("DUE"), std::string::npos) << unknown;
     EXPECT_THROW(q.fieldByName("DUE"), DatabaseError);
 }
@@ -298,7 +289,7 @@ TEST_F(FirebirdTest, AFailedStatementLeavesTheDataAsBefore) {
     Query q(db, tr);
     q.setSql("UPDATE T SET S = S || :SUFFISSO");   // the second row would grow past its size
     q.setParam("SUFFISSO", std::string("x"));
-    const std::string text = errorText([&] { q.execSql(); });
+    const std::string text = test::messageOf([&] { q.execSql(); });
     EXPECT_NE(text.find("truncation"), std::string::npos) << text;
     EXPECT_TRUE(tr.active());
     q.setSql("SELECT S FROM T ORDER BY K");
@@ -472,7 +463,7 @@ TEST_F(FirebirdTest, NoWaitReportsAConflictAtOnce) {
     Transaction second(other, {TransactionParam::Concurrency, TransactionParam::NoWait});
     Query b(other, second);
     b.setSql("UPDATE T SET V = 2 WHERE K = 1");
-    const std::string text = errorText([&] { b.execSql(); });
+    const std::string text = test::messageOf([&] { b.execSql(); });
     EXPECT_NE(text.find("conflict"), std::string::npos) << text;
     second.rollback();
     first.commit();

@@ -25,15 +25,6 @@ std::string answer(const std::string &folder, const std::string &sql) {
     return out;
 }
 
-std::string messageOf(const std::function<void()> &fn) {
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(nessun errore)";
-}
-
 } // namespace
 
 TEST(LocalSqlDialect, TranslatesTheOldSpellings) {

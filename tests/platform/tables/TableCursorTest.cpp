@@ -23,15 +23,6 @@ protected:
     Table t;
 };
 
-std::string messageOf(const std::function<void()> &fn) {
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(nessun errore)";
-}
-
 } // namespace
 
 TEST_F(TableCursor, RecordsComeInTheOrderOfTheCurrentIndex) {

@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string messageOf(const std::function<void()> &fn) {
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(nessun errore)";
-}
-
 // A child process that runs body (at once, or when the parent says go) and then waits for the parent's
 // word before leaving; the parent hears from it once body is done. The parent must not hold the table
 // open across the fork: SQLite's connections do not survive one.

@@ -12,6 +12,8 @@
 
 namespace bpx::tables::test {
 
+using bpx::test::messageOf;
+
 inline TableDef clientiDef() {
     TableDef def;
     def.fields = {{"Codice", FieldType::Integer, 0, true},
