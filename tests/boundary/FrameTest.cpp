@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "common/Paths.h"
 #include "host/demo/DemoInstallazione.h"
+#include "platform/firebird/Firebird.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,22 @@ protected:
         s_home = s_dir->path() + "/inst";
         setenv("BRINAPX_HOME", s_home.c_str(), 1);
         demo::CreaInstallazioneDemo(s_home);
+        // The windows' temporary folder of the first user differs from his lookups' one, so that the
+        // parameter each group reads it from shows.
+        firebird::Database db;
+        db.setDatabaseName(percorsi().userDb);
+        db.setPassword(firebird::administratorPassword(s_home));
+        db.connect();
+        firebird::Transaction tr(db);
+        firebird::Query q(db, tr);
+        q.setSql("UPDATE TABCORVALE SET VALORE = :VALORE WHERE UTENTE = :UTENTE AND PARAMETRO = :PARAMETRO");
+        q.setParam("VALORE", tabelleTemporanee());
+        q.setParam("UTENTE", std::to_string(demo::kUtenteDemo));
+        q.setParam("PARAMETRO", std::string("Directory tabelle temporanee"));
+        q.execSql();
+        tr.commit();
     }
+    static std::string tabelleTemporanee() { return s_home + "/DEMO/TabelleTemp/"; }
     static void TearDownTestSuite() {
         unsetenv("BRINAPX_HOME");
         delete s_dir;
@@ -95,23 +111,30 @@ TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
 }
 
 TEST_F(FrameTest, EachGroupLoadsItsParametersAndConnectsTheCompanyDatabaseWhenItHasIt) {
+    // Where TempDir comes from: nowhere, "Directory file temporanei" (lookups) or "Directory tabelle
+    // temporanee" (windows).
+    enum class Temp { Nessuna, File, Tabelle };
     struct Caso {
         GruppoParametri gruppo;
         const char *nome;
-        bool temp, bin, archivio;
+        Temp temp;
+        bool bin, archivio;
     };
     const Caso casi[] = {
-        {GruppoParametri::Ricerche, "Ricerche", true, true, false},
-        {GruppoParametri::SoloLavoro, "SoloLavoro", false, false, false},
-        {GruppoParametri::Conti, "Conti", false, false, true},
-        {GruppoParametri::Rate, "Rate", true, true, true},
-        {GruppoParametri::Finestre, "Finestre", true, true, true},
-        {GruppoParametri::FinestrePosting, "FinestrePosting", true, false, true},
+        {GruppoParametri::Ricerche, "Ricerche", Temp::File, true, false},
+        {GruppoParametri::SoloLavoro, "SoloLavoro", Temp::Nessuna, false, false},
+        {GruppoParametri::Conti, "Conti", Temp::Nessuna, false, true},
+        {GruppoParametri::Rate, "Rate", Temp::File, true, true},
+        {GruppoParametri::Finestre, "Finestre", Temp::Tabelle, true, true},
+        {GruppoParametri::FinestrePosting, "FinestrePosting", Temp::Tabelle, false, true},
     };
     for (const Caso &c : casi) {
         const Visto v = leggi(demo::kUtenteDemo, c.gruppo);
         EXPECT_EQ(cartella(v.lavoro), percorsi().lavoroDir) << c.nome;
-        EXPECT_EQ(!v.temp.empty(), c.temp) << c.nome;
+        const std::string tempAttesa = c.temp == Temp::File      ? percorsi().tempDir
+                                       : c.temp == Temp::Tabelle ? tabelleTemporanee()
+                                                                 : std::string();
+        EXPECT_EQ(cartella(v.temp), tempAttesa) << c.nome;
         EXPECT_EQ(!v.bin.empty(), c.bin) << c.nome;
         EXPECT_EQ(!v.archivio.empty(), c.archivio) << c.nome;
         EXPECT_EQ(v.archivioConnesso, c.archivio) << c.nome;

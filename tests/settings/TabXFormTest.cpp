@@ -260,6 +260,16 @@ TEST_F(TabXFormTest, TabScriptCreataUnaVoltaConLaSuaChiave) {
                  DatabaseError);
 }
 
+TEST_F(TabXFormTest, TabScriptNonCreataMostraIlMessaggio) {
+    // The name of its key is already taken in the user database: the table cannot be created.
+    Esegui(inst.databaseUtenti(),
+           "CREATE TABLE ALTRA (K INTEGER NOT NULL, CONSTRAINT ARATAB_CHIAVEPRIMARIA PRIMARY KEY (K))");
+    auto &risposte = Box("answer OK Errore interno di CREATE: impossibile creare la tabella TABSCRIPT\n");
+    TTabXForm store(TTabXForm::Modo::Database, inst.programDir());
+    risposte.Verifica();
+    EXPECT_FALSE(store.IBDatabaseUser().relationExists("TABSCRIPT"));
+}
+
 TEST_F(TabXFormTest, ProgrammaNuovoCreaIlDatabaseUtenti) {
     TempDir vuota;
     {
