@@ -40,15 +40,19 @@ void attendiChiusuraFinestre() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool leggiUtente(const std::string &testo, std::uint32_t &utente) {
-    char *fine = nullptr;
-    const unsigned long long n = std::strtoull(testo.c_str(), &fine, 10);
-    if (testo.empty() || testo[0] == '-' || *fine != '\0' || n > 0xFFFFFFFFull) return false;
+} // namespace
+
+bool LeggiNumeroUtente(const std::string &testo, std::uint32_t &utente) {
+    if (testo.empty() || testo.size() > 10) return false;
+    unsigned long long n = 0;
+    for (char c : testo) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > 0xFFFFFFFFull) return false;
     utente = static_cast<std::uint32_t>(n);
     return true;
 }
-
-} // namespace
 
 int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     const auto &a = opzioni.argomenti;
@@ -58,7 +62,7 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     }
     const std::string &nome = a[1];
     std::uint32_t utente = 0;
-    if (!leggiUtente(a[2], utente)) {
+    if (!LeggiNumeroUtente(a[2], utente)) {
         std::cerr << "Numero utente non valido: \"" << a[2] << "\"\n";
         return kUsoErrato;
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include "host/Libreria.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct Opzioni {
 };
 
 Opzioni LeggiOpzioni(int argc, char **argv);
+// A user number as the host has it: a whole number from 0 to 4294967295, digits only.
+bool LeggiNumeroUtente(const std::string &testo, std::uint32_t &utente);
 
 // The installation folder: dir when given, else --home, else BRINAPX_HOME, else ./demo-data; absolute.
 // BRINAPX_HOME is set to it, so that the library (and our own store) find the same installation.

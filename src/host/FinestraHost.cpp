@@ -163,7 +163,13 @@ void FinestraHost::EseguiFunzione(const Esportazione &e) {
 
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     if (opzioni.argomenti.size() > 2) {
-        std::cerr << "Uso: bpx gui [DIR]\n";
+        std::cerr << "Uso: bpx gui [DIR] [--utente N]\n";
+        return kUsoErrato;
+    }
+    // A bad command line is refused before anything is created or loaded.
+    std::uint32_t utente = demo::kUtenteDemo;
+    if (opzioni.utente && !LeggiNumeroUtente(*opzioni.utente, utente)) {
+        std::cerr << "Numero utente non valido: \"" << *opzioni.utente << "\"\n";
         return kUsoErrato;
     }
     const std::string home = CartellaInstallazione(
@@ -185,33 +191,25 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
         return kErrore;
     }
 
-    int utente = static_cast<int>(demo::kUtenteDemo);
-    if (opzioni.utente) {
-        try {
-            std::size_t usati = 0;
-            utente = std::stoi(*opzioni.utente, &usati);
-            if (usati != opzioni.utente->size() || utente < 0) throw std::invalid_argument("utente");
-        } catch (const std::exception &) {
-            std::cerr << "Numero utente non valido: \"" << *opzioni.utente << "\"\n";
-            return kUsoErrato;
-        }
-    } else {
+    if (!opzioni.utente) {
+        // The input box holds numbers up to 2147483647; higher user numbers are given with --utente.
         bool ok = false;
-        utente = QInputDialog::getInt(nullptr, "BrinaPX", "Numero utente:", utente, 0, 2147483647, 1, &ok);
+        utente = static_cast<std::uint32_t>(QInputDialog::getInt(nullptr, "BrinaPX", "Numero utente:",
+                                                                 static_cast<int>(utente), 0, 2147483647, 1, &ok));
         if (!ok) return kRiuscito;
     }
 
     std::string ditta, nomeUtente;
     {
         TTabXForm store(TTabXForm::Modo::Database, home);
-        store.SetUserPerNum(static_cast<std::uint32_t>(utente));
+        store.SetUserPerNum(utente);
         ditta = store.GetDitta();
         nomeUtente = store.GetNomeUser();
     }
     if (nomeUtente.empty())
         ui::showWarning("L'utente " + std::to_string(utente) + " non esiste nel database utenti");
 
-    FinestraHost finestra(*libreria, home, static_cast<std::uint32_t>(utente), ditta, nomeUtente);
+    FinestraHost finestra(*libreria, home, utente, ditta, nomeUtente);
     finestra.show();
     ChiudiFinestreAiSegnali();
     QApplication::exec();

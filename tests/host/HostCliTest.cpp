@@ -85,6 +85,28 @@ TEST(HostCall, RefusesAFunctionOutsideItsTable) {
     EXPECT_TRUE(contiene(e.err, "BrinaPXUltimoErrore non è tra quelle che l'host sa chiamare")) << e.err;
 }
 
+// The host window takes any user number of the host (unsigned 32-bit) and refuses the rest before it
+// creates or loads anything.
+TEST(HostGui, UserNumberFromTheCommandLine) {
+    TempDir dir;
+    for (const char *sbagliato : {"abc", "-1", "+5", "4294967296", ""}) {
+        Esito e = esegui(programma() + " gui " + q(dir.path()) + " --utente " + q(sbagliato));
+        EXPECT_EQ(e.stato, 2) << sbagliato;
+        EXPECT_TRUE(contiene(e.err, "Numero utente non valido: \"" + std::string(sbagliato) + "\"")) << e.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/user")) << sbagliato;
+    }
+
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    const std::string script = dir.file("gui.ui");
+    std::ofstream(script) << "answer OK L'utente 4000000000 non esiste nel database utenti\n"
+                             "window BrinaPX - Ditta:\n"
+                             "close\n";
+    Esito e = esegui("BPX_UI_SCRIPT=" + q(script) + " " + programma() + " gui " + q(home) + " --utente 4000000000");
+    EXPECT_EQ(e.stato, 0) << e.err;
+    EXPECT_TRUE(contiene(e.err, "[window] BrinaPX - Ditta: ")) << e.err;
+}
+
 // Calls through the stand-in library, with an installation folder that passes the host's check.
 class HostCallProva : public ::testing::Test {
 protected:
