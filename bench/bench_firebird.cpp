@@ -2,11 +2,11 @@
 // lookups and decodes do it: a new query prepared for every call, and, for comparison, one query kept
 // prepared and run again with a new parameter value.
 #include "platform/firebird/Firebird.h"
+#include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kRows = 10000;
 
 struct Archive {
-    std::string dir;
+    bpx::test::TempDir dir;   // first in, last out: removed once the database is closed
     std::unique_ptr<Database> db;
     std::unique_ptr<Transaction> tr;
 };
@@ -31,10 +31,8 @@ std::string codeOf(int i) {
 }
 
 void buildArchive(Archive &a) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bpxbench-XXXXXX").string();
-    a.dir = ::mkdtemp(tmpl.data());
     a.db = std::make_unique<Database>();
-    a.db->setDatabaseName(a.dir + "/archivio.fdb");
+    a.db->setDatabaseName(a.dir.file("archivio.fdb"));
     a.db->createDatabase();
     Transaction tr(*a.db);
     Query q(*a.db, tr);
@@ -116,6 +114,5 @@ int main(int argc, char **argv) {
     // Closed here rather than at exit, while the client library is certainly still up.
     archive.tr.reset();
     archive.db.reset();
-    std::filesystem::remove_all(archive.dir);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "lookups/NormConForm.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -24,19 +25,13 @@ namespace fs = std::filesystem;
 
 // One demo installation for the whole run, removed at exit.
 struct Installazione {
-    fs::path radice;
+    bpx::test::TempDir radice;
     bpx::demo::PercorsiDemo percorsi;
     Installazione() {
-        std::string modello = (fs::temp_directory_path() / "bpxbench-XXXXXX").string();
-        radice = mkdtemp(modello.data());
-        const std::string home = (radice / "inst").string();
+        const std::string home = radice.file("inst");
         bpx::demo::CreaInstallazioneDemo(home);
         percorsi = bpx::demo::Percorsi(home);
         setenv("BRINAPX_HOME", home.c_str(), 1);
-    }
-    ~Installazione() {
-        std::error_code ec;
-        fs::remove_all(radice, ec);
     }
 };
 

@@ -2,13 +2,12 @@
 // 100,000 records, a look-up followed by a move, a full scan in index order, and the local SQL query
 // that gives the next internal code.
 #include "platform/tables/Table.h"
+#include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 using namespace bpx;
 using namespace bpx::tables;
@@ -40,24 +39,15 @@ void appendRecord(Table &t, int code) {
 }
 
 // A folder under the temporary directory, removed when the program ends.
-struct Folder {
-    std::string path;
-    Folder() {
-        path = (std::filesystem::temp_directory_path() / ("bpxbench-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
-Folder &folder() {
-    static Folder f;
-    return f;
+const std::string &folder() {
+    static const bpx::test::TempDir dir;
+    return dir.path();
 }
 
 // The 100,000-record table, built once.
 const std::string &bigTable() {
     static const std::string name = [] {
-        Table t(folder().path, "GRANDE.DB");
+        Table t(folder(), "GRANDE.DB");
         t.createTable(journalDef());
         t.open(true);
         for (int code = 1; code <= kRecords; ++code) appendRecord(t, code);
@@ -68,7 +58,7 @@ const std::string &bigTable() {
 
 void BM_AppendPost(benchmark::State &state) {
     std::string name = "APPEND" + std::to_string(state.range(0)) + ".DB";
-    Table t(folder().path, name);
+    Table t(folder(), name);
     if (t.exists()) t.deleteTable();
     t.createTable(journalDef());
     t.open();
@@ -82,8 +72,8 @@ BENCHMARK(BM_AppendPost)->Arg(0);
 
 void BM_AppendPostOnBigTable(benchmark::State &state) {
     std::string copy = "GRANDE2.DB";
-    Table::copyTable(folder().path, bigTable(), folder().path, copy);
-    Table t(folder().path, copy);
+    Table::copyTable(folder(), bigTable(), folder(), copy);
+    Table t(folder(), copy);
     t.open();
     int code = kRecords;
     for (auto _ : state) appendRecord(t, ++code);
@@ -94,7 +84,7 @@ void BM_AppendPostOnBigTable(benchmark::State &state) {
 BENCHMARK(BM_AppendPostOnBigTable);
 
 void BM_FindKey(benchmark::State &state) {
-    Table t(folder().path, bigTable());
+    Table t(folder(), bigTable());
     t.open();
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> pick(1, kRecords);
@@ -109,7 +99,7 @@ void BM_FindKey(benchmark::State &state) {
 BENCHMARK(BM_FindKey);
 
 void BM_FindKeyOnSecondaryIndex(benchmark::State &state) {
-    Table t(folder().path, bigTable());
+    Table t(folder(), bigTable());
     t.setIndexName("DATANUM");
     t.open();
     std::mt19937 rng(7);
@@ -121,7 +111,7 @@ void BM_FindKeyOnSecondaryIndex(benchmark::State &state) {
 BENCHMARK(BM_FindKeyOnSecondaryIndex);
 
 void BM_FindKeyThenNext(benchmark::State &state) {
-    Table t(folder().path, bigTable());
+    Table t(folder(), bigTable());
     t.open();
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> pick(1, kRecords - 1);
@@ -135,7 +125,7 @@ void BM_FindKeyThenNext(benchmark::State &state) {
 BENCHMARK(BM_FindKeyThenNext);
 
 void BM_ScanInIndexOrder(benchmark::State &state) {
-    Table t(folder().path, bigTable());
+    Table t(folder(), bigTable());
     t.setIndexName("DATANUM");
     t.open();
     for (auto _ : state) {
@@ -149,8 +139,8 @@ BENCHMARK(BM_ScanInIndexOrder)->Unit(benchmark::kMillisecond);
 
 void BM_EditPostWhileScanning(benchmark::State &state) {
     std::string copy = "GRANDE3.DB";
-    Table::copyTable(folder().path, bigTable(), folder().path, copy);
-    Table t(folder().path, copy);
+    Table::copyTable(folder(), bigTable(), folder(), copy);
+    Table t(folder(), copy);
     t.open();
     t.first();
     for (auto _ : state) {
@@ -167,7 +157,7 @@ void BM_EditPostWhileScanning(benchmark::State &state) {
 BENCHMARK(BM_EditPostWhileScanning);
 
 void BM_MaxInternalCode(benchmark::State &state) {
-    LocalQuery q(folder().path);
+    LocalQuery q(folder());
     q.setSql("SELECT MAX(CodiceInterno) FROM \"" + bigTable() + "\"");
     for (auto _ : state) {
         q.open();

@@ -8,26 +8,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace bpx::test {
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bpxtest-XXXXXX").string();
-    char *made = mkdtemp(tmpl.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    m_path = made;
-}
-
-TempDir::~TempDir() {
-    if (std::getenv("BPX_KEEP_TEMP")) return;
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
 
 std::string buildDir() { return BPX_BUILD_DIR; }
 std::string sourceDir() { return BPX_SOURCE_DIR; }

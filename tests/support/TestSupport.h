@@ -1,22 +1,12 @@
 // Shared pieces of the test programs: a temporary folder removed at the end of a test, paths of the
 // build, and a QApplication for the tests that need one (created by the tests' main()).
 #pragma once
+#include "support/TempDir.h"
+
 #include <functional>
 #include <string>
 
 namespace bpx::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return m_path; }
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
-private:
-    std::string m_path;
-};
 
 std::string buildDir();     // the CMake build folder (bpx and libBrinaPX.so are there)
 std::string sourceDir();
