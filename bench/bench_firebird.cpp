@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace bpx::firebird;
 
@@ -55,16 +56,23 @@ void buildArchive(Archive &a) {
 // The key sequence jumps around the table so that no two calls in a row read neighbouring pages.
 int keyFor(long long n) { return static_cast<int>((n * 7919) % kRows); }
 
+const std::vector<std::string> kSelectByKey = {"SELECT DESCRIZIONE, PREZZO", "FROM ANAMAG", "WHERE CODICE = :CODICE"};
+
+// One look-up on a query holding kSelectByKey: the two ways below differ only in where the query is made.
+void readArticle(Query &q, long long n) {
+    q.setParam("CODICE", codeOf(keyFor(n)));
+    q.open();
+    benchmark::DoNotOptimize(q.fieldByName("PREZZO").asFloat());
+    benchmark::DoNotOptimize(q.fieldByName("DESCRIZIONE").asString());
+}
+
 void BM_SelectByKey_QueryPerCall(benchmark::State &state) {
     Archive &a = *g_archive;
     long long n = 0;
     for (auto _ : state) {
         Query q(*a.db, *a.tr);
-        q.sql() = {"SELECT DESCRIZIONE, PREZZO", "FROM ANAMAG", "WHERE CODICE = :CODICE"};
-        q.setParam("CODICE", codeOf(keyFor(n++)));
-        q.open();
-        benchmark::DoNotOptimize(q.fieldByName("PREZZO").asFloat());
-        benchmark::DoNotOptimize(q.fieldByName("DESCRIZIONE").asString());
+        q.sql() = kSelectByKey;
+        readArticle(q, n++);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -73,14 +81,9 @@ BENCHMARK(BM_SelectByKey_QueryPerCall);
 void BM_SelectByKey_ReusedQuery(benchmark::State &state) {
     Archive &a = *g_archive;
     Query q(*a.db, *a.tr);
-    q.sql() = {"SELECT DESCRIZIONE, PREZZO", "FROM ANAMAG", "WHERE CODICE = :CODICE"};
+    q.sql() = kSelectByKey;
     long long n = 0;
-    for (auto _ : state) {
-        q.setParam("CODICE", codeOf(keyFor(n++)));
-        q.open();
-        benchmark::DoNotOptimize(q.fieldByName("PREZZO").asFloat());
-        benchmark::DoNotOptimize(q.fieldByName("DESCRIZIONE").asString());
-    }
+    for (auto _ : state) readArticle(q, n++);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SelectByKey_ReusedQuery);
