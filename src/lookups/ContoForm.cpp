@@ -390,4 +390,6 @@ void TContoForm::done(int risultato) {
     QDialog::done(risultato);
 }
 
+void TContoForm::reject() { done(comeIntero(RisultatoModale::Annulla)); }
+
 } // namespace bpx

@@ -34,6 +34,8 @@ public:
     void ButtonOkClick();
 
     void done(int risultato) override;
+    // Closing the window (title bar, Escape) is "Cancel": modal result 2, not Qt's 0.
+    void reject() override;
 
 private:
     void costruisci();

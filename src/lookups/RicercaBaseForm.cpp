@@ -342,6 +342,7 @@ bool TRicercaBaseForm::ButtonRicSuccessivaMemoClick() { return ricercaGenerica(t
 
 void TRicercaBaseForm::ButtonRitornaClick() { done(comeIntero(RisultatoModale::Ok)); }
 void TRicercaBaseForm::ButtonChiudiClick() { done(comeIntero(RisultatoModale::Annulla)); }
+void TRicercaBaseForm::reject() { ButtonChiudiClick(); }
 
 void TRicercaBaseForm::ButtonAggReteClick() {
     if (!archivio().aperta()) return;

@@ -58,6 +58,8 @@ public:
     void ButtonRitornaClick();
     void ButtonChiudiClick();
     void ButtonAggReteClick();
+    // Closing the window (title bar, Escape) is "Ch&iudi": modal result 2, not Qt's 0.
+    void reject() override;
 
     // The cursor moved: the record fields (and anything that depends on them) follow.
     void AggiornaRecord();

@@ -165,6 +165,15 @@ TEST_F(ContoFormTest, DatiIncompleti) {
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
+TEST_F(ContoFormTest, ChiusaDallaBarraEComeCancel) {
+    TContoForm f(nullptr, "F79", "fornitore", "01005000023", *dataModule);
+    f.show();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), 2);
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
 TEST_F(ContoFormTest, ContoEsistenteSiAggiornaSenzaDomande) {
     const std::string mastro = primoMastro(true);
     const std::string conto = mastro + "000555";

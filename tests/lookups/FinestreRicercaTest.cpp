@@ -126,6 +126,20 @@ TEST_F(FinestreRicercaTest, PosizionamentoNavigazioneEChiusura) {
     EXPECT_EQ(g->result(), 2);
 }
 
+TEST_F(FinestreRicercaTest, ChiusaDallaBarraOConEscEComeChiudi) {
+    for (MembroRicerca m : {MembroRicerca::PConti, MembroRicerca::Causali, MembroRicerca::CodIva,
+                            MembroRicerca::Pagamenti, MembroRicerca::Fornitori}) {
+        for (bool esc : {false, true}) {
+            auto f = CreaFinestraRicerca(m, *dataModule);
+            f->show();
+            if (esc) QTest::keyClick(f.get(), Qt::Key_Escape);
+            else f->close();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(f->result(), 2) << f->windowTitle().toStdString() << (esc ? " Esc" : " chiusa");
+        }
+    }
+}
+
 TEST_F(FinestreRicercaTest, RicercaPerChiaveConMarcatoreEOrdineDelleColonne) {
     auto f = CreaFinestraRicerca(MembroRicerca::Fornitori, *dataModule);
     EXPECT_TRUE(marcatoreVisibile(*f, "PanelCodice"));
