@@ -9,6 +9,7 @@
 #include "common/Paths.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "support/DatabaseFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,17 @@ protected:
     // Rows of a Firebird query as texts by column.
     static std::vector<std::map<std::string, std::string>> leggi(const std::string &database, const std::string &sql,
                                                                  const std::map<std::string, std::string> &param = {}) {
-        firebird::Database db;
-        db.setDatabaseName(database);
-        db.connect();
-        firebird::Transaction tr(db);
-        firebird::Query q(db, tr);
-        q.setSql(sql);
-        for (const auto &[nome, valore] : param) q.setParam(nome, valore);
-        q.open();
         std::vector<std::map<std::string, std::string>> righe;
-        for (; !q.eof(); q.next()) {
-            std::map<std::string, std::string> r;
-            for (int i = 0; i < q.fieldCount(); ++i) r[q.field(i).name()] = q.field(i).asString();
-            righe.push_back(r);
-        }
-        q.close();
-        tr.commit();
+        test::withQuery(database, sql, [&](firebird::Query &q) {
+            for (const auto &[nome, valore] : param) q.setParam(nome, valore);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                std::map<std::string, std::string> r;
+                for (int i = 0; i < q.fieldCount(); ++i) r[q.field(i).name()] = q.field(i).asString();
+                righe.push_back(r);
+            }
+            q.close();
+        });
         return righe;
     }
 

@@ -6,6 +6,7 @@
 #include "host/demo/StruttureTabelle.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/ui/Automation.h"
+#include "support/DatabaseFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,39 +25,27 @@ namespace bpx::test {
 // need their own call, since a table can only be used once its creation is committed.
 inline void Esegui(const std::string &percorso, const std::string &sql,
                    const std::function<void(firebird::Query &)> &parametri = {}) {
-    firebird::Database db;
-    db.setDatabaseName(percorso);
-    db.connect();
-    firebird::Transaction tr(db);
-    firebird::Query q(db, tr);
-    q.setSql(sql);
-    if (parametri) parametri(q);
-    q.execSql();
-    tr.commit();
-    db.disconnect();
+    withQuery(percorso, sql, [&](firebird::Query &q) {
+        if (parametri) parametri(q);
+        q.execSql();
+    });
 }
 
 // The rows of a SELECT, each column as text (NULL as "<NULL>").
 inline std::vector<std::vector<std::string>> Righe(const std::string &percorso, const std::string &sql,
                                                    const std::function<void(firebird::Query &)> &parametri = {}) {
-    firebird::Database db;
-    db.setDatabaseName(percorso);
-    db.connect();
-    firebird::Transaction tr(db);
-    firebird::Query q(db, tr);
-    q.setSql(sql);
-    if (parametri) parametri(q);
-    q.open();
     std::vector<std::vector<std::string>> righe;
-    for (; !q.eof(); q.next()) {
-        std::vector<std::string> riga;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            riga.push_back(q.field(i).isNull() ? "<NULL>" : q.field(i).asString());
-        righe.push_back(riga);
-    }
-    q.close();
-    tr.commit();
-    db.disconnect();
+    withQuery(percorso, sql, [&](firebird::Query &q) {
+        if (parametri) parametri(q);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            std::vector<std::string> riga;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                riga.push_back(q.field(i).isNull() ? "<NULL>" : q.field(i).asString());
+            righe.push_back(riga);
+        }
+        q.close();
+    });
     return righe;
 }
 
