@@ -33,6 +33,18 @@ Colore pixel(const Colore &c, int x, int y) {
     return {std::uint8_t(c.r / 2), std::uint8_t(c.g / 2), std::uint8_t(c.b / 2)};
 }
 
+// The pixels, bottom row first, as blue, green, red (and an opaque alpha for 32 bits).
+void pixels(std::string &out, const Colore &c, bool alfa) {
+    for (int y = kLato - 1; y >= 0; --y)
+        for (int x = 0; x < kLato; ++x) {
+            const Colore p = pixel(c, x, y);
+            out.push_back(char(p.b));
+            out.push_back(char(p.g));
+            out.push_back(char(p.r));
+            if (alfa) out.push_back(char(0xFF));
+        }
+}
+
 void infoHeader(std::string &out, int altezza, int bit, std::uint32_t dimensione) {
     u32(out, 40);
     u32(out, kLato);
@@ -62,14 +74,7 @@ std::string icona(const Colore &c) {
     u32(out, 40 + pixel32 + maschera);
     u32(out, 22);
     infoHeader(out, kLato * 2, 32, pixel32 + maschera);
-    for (int y = kLato - 1; y >= 0; --y)
-        for (int x = 0; x < kLato; ++x) {
-            const Colore p = pixel(c, x, y);
-            out.push_back(char(p.b));
-            out.push_back(char(p.g));
-            out.push_back(char(p.r));
-            out.push_back(char(0xFF));
-        }
+    pixels(out, c, true);
     out.append(maschera, '\0');
     return out;
 }
@@ -81,13 +86,7 @@ std::string bitmap(const Colore &c) {
     u32(out, 0);
     u32(out, 54);
     infoHeader(out, kLato, 24, pixel24);
-    for (int y = kLato - 1; y >= 0; --y)
-        for (int x = 0; x < kLato; ++x) {
-            const Colore p = pixel(c, x, y);
-            out.push_back(char(p.b));
-            out.push_back(char(p.g));
-            out.push_back(char(p.r));
-        }
+    pixels(out, c, false);
     return out;
 }
 
