@@ -156,43 +156,28 @@ std::vector<std::pair<std::string, std::string>> parametriUtente(const PercorsiD
     };
 }
 
-const char *nomeExport(int id) {
-    switch (id) {
-    case 1: return "RicercaFornitoE";
-    case 2: return "DecodificaCampoFornitoE";
-    case 3: return "RicercaCodIvaE";
-    case 4: return "DecodificaCampoCodIvaE";
-    case 5: return "RicercaPagamentE";
-    case 6: return "DecodificaCampoPagamentE";
-    case 7: return "RicercaPContiE";
-    case 8: return "DecodificaCampoPContiE";
-    case 9: return "ImpostaPContiE";
-    case 10: return "NormPContiE";
-    case 27: return "VerificaDelPContiE";
-    case 28: return "RicercaCausaleE";
-    case 29: return "DecodificaCampoCausaleE";
-    default: return "";
-    }
-}
+// The library's functions the host calls, by the identifier of their row in CHIAMATEESTERNE.
+struct ChiamataEsterna {
+    int id;
+    const char *funzione;
+    const char *descrizione;
+};
 
-const char *descrizioneExport(int id) {
-    switch (id) {
-    case 1: return "Ricerca fornitore";
-    case 2: return "Ragione sociale del fornitore";
-    case 3: return "Ricerca codice IVA";
-    case 4: return "Aliquota e descrizione del codice IVA";
-    case 5: return "Ricerca pagamento";
-    case 6: return "Descrizione e sconto del pagamento";
-    case 7: return "Ricerca sottoconto";
-    case 8: return "Descrizione ed esistenza del conto";
-    case 9: return "Imposta il conto di cliente o fornitore";
-    case 10: return "Normalizza il codice conto";
-    case 27: return "Verifica eliminazione di cliente o fornitore";
-    case 28: return "Ricerca causale";
-    case 29: return "Descrizione della causale";
-    default: return "";
-    }
-}
+const ChiamataEsterna kChiamateEsterne[] = {
+    {1, "RicercaFornitoE", "Ricerca fornitore"},
+    {2, "DecodificaCampoFornitoE", "Ragione sociale del fornitore"},
+    {3, "RicercaCodIvaE", "Ricerca codice IVA"},
+    {4, "DecodificaCampoCodIvaE", "Aliquota e descrizione del codice IVA"},
+    {5, "RicercaPagamentE", "Ricerca pagamento"},
+    {6, "DecodificaCampoPagamentE", "Descrizione e sconto del pagamento"},
+    {7, "RicercaPContiE", "Ricerca sottoconto"},
+    {8, "DecodificaCampoPContiE", "Descrizione ed esistenza del conto"},
+    {9, "ImpostaPContiE", "Imposta il conto di cliente o fornitore"},
+    {10, "NormPContiE", "Normalizza il codice conto"},
+    {27, "VerificaDelPContiE", "Verifica eliminazione di cliente o fornitore"},
+    {28, "RicercaCausaleE", "Ricerca causale"},
+    {29, "DecodificaCampoCausaleE", "Descrizione della causale"},
+};
 
 void scriviAnagrafica(ScrittoreFirebird &w, const std::string &tabella, const dati::Persona &p, bool fornitore) {
     Campi c = {{"CODICE", testo(p.codice)},
@@ -358,12 +343,12 @@ void scriviArchivio(firebird::Database &db, const Modello &m, RiepilogoDemo &rie
                              {"UTENTE", testo(tabx[i].utente)}});
     w.impostaGeneratore("CODICETABXCOUNTER", long(tabx.size()));
 
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 27, 28, 29})
-        w.inserisci("CHIAMATEESTERNE", {{"ID", intero(id)},
+    for (const ChiamataEsterna &c : kChiamateEsterne)
+        w.inserisci("CHIAMATEESTERNE", {{"ID", intero(c.id)},
                                         {"STATUS", testo("1")},
                                         {"NOMEDLL", testo("libBrinaPX.so")},
-                                        {"NOMEFUNZIONE", testo(nomeExport(id))},
-                                        {"DESCRIZIONE", testo(descrizioneExport(id))}});
+                                        {"NOMEFUNZIONE", testo(c.funzione)},
+                                        {"DESCRIZIONE", testo(c.descrizione)}});
 
     for (const auto &l : dati::Linee())
         w.inserisci("LINEE", {{"NOME", testo(l.nome)},
