@@ -6,6 +6,7 @@
 #include "host/Comandi.h"
 #include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/TabXForm.h"
 
@@ -13,7 +14,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -174,6 +174,8 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     }
     const std::string home = CartellaInstallazione(
         opzioni.argomenti.size() == 2 ? std::optional<std::string>(opzioni.argomenti[1]) : std::nullopt, opzioni);
+    // The host's own window and boxes are driven by the same script as the library's.
+    ui::Automation::startFromEnvironment();
     if (!demo::InstallazioneEsiste(home)) {
         if (!ui::confirmYesNo("Installazione non trovata in " + home + ". Creare l'installazione dimostrativa?"))
             return kErrore;
@@ -191,12 +193,11 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
         return kErrore;
     }
 
-    if (!opzioni.utente) {
-        // The input box holds numbers up to 2147483647; higher user numbers are given with --utente.
-        bool ok = false;
-        utente = static_cast<std::uint32_t>(QInputDialog::getInt(nullptr, "BrinaPX", "Numero utente:",
-                                                                 static_cast<int>(utente), 0, 2147483647, 1, &ok));
-        if (!ok) return kRiuscito;
+    while (!opzioni.utente) {
+        const auto risposta = ui::inputBox("BrinaPX", "Numero utente:", std::to_string(utente));
+        if (!risposta) return kRiuscito;
+        if (LeggiNumeroUtente(*risposta, utente)) break;
+        ui::showWarning("Numero utente non valido: \"" + *risposta + "\"");
     }
 
     std::string ditta, nomeUtente;

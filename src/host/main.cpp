@@ -36,10 +36,16 @@ int main(int argc, char **argv) {
         return kRiuscito;
     }
 
-    // Without a screen the commands other than gui run on the offscreen platform.
-    if (comando != "gui" && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
+    // Without a screen the commands run on the offscreen platform; the host window then needs a script
+    // to drive it, or it would wait for a person who cannot see it.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (comando == "gui" && !std::getenv("BPX_UI_SCRIPT")) {
+            std::cerr << "bpx gui: nessuno schermo disponibile (DISPLAY non impostato); "
+                         "senza schermo la finestra si guida con BPX_UI_SCRIPT=FILE\n";
+            return kErrore;
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
     // Declared before the application so that the library is unloaded only after the application and
     // every window it still holds are gone.
