@@ -48,10 +48,15 @@ int decodifica(const char *esportazione, const char *soggetto, MembroRicerca mem
     return EseguiChiamata(soggetto, utente, GruppoParametri::Ricerche, [&](Contesto &c) {
         const std::string nomeCampo = TestoDaHost(campo);
         ArchivioRicerca archivio(Famiglia(membro), c.store->GetV("LavoroDir"));
+        // The field name is checked even when there is no code, so a wrong name always reaches the host.
+        const tables::FieldType tipo = archivio.tabella().fieldByName(nomeCampo).type();
         std::string valore;
         if (codice) valore = archivio.Decodifica(TestoDaHost(codice), nomeCampo);
-        else archivio.tabella().fieldByName(nomeCampo);   // the field name is still checked
-        return ScriviBuffer(campo, DimensioneBufferHost(esportazione, nomeCampo), valore);
+        const std::size_t dimensione = DimensioneBufferHost(esportazione, nomeCampo);
+        // A cut text is still the start of the text; a cut number or date would be another value.
+        if (tipo == tables::FieldType::String || tipo == tables::FieldType::Memo)
+            return ScriviBuffer(campo, dimensione, valore);
+        return ScriviBufferIntero(campo, dimensione, valore);
     });
 }
 

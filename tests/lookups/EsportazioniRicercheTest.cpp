@@ -98,6 +98,15 @@ TEST_F(EsportazioniRicercheTest, DecodificheDiCodiciEsistentiEMancanti) {
         t.fieldByName("PercScontoSulPagamento").setFloat(2.5);
         t.post();
     }
+    // A rate whose text is longer than the host's 11 characters: a cut number would be another rate.
+    {
+        tables::Table t(joinPath(percorsi.lavoroDir, "INITAB/CODIVA"), "CODIVA.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({tables::Value(5LL)}));
+        t.edit();
+        t.fieldByName("Aliquota").setFloat(5.123456789012);
+        t.post();
+    }
     const CasoDecodifica casi[] = {
         {"DecodificaCampoPContiE", "01005000023", "Descrizione", "result=5", "buffer=Cassa"},
         // The host gives "Codice" 11 characters with the terminator and only tests the result for a value
@@ -108,6 +117,7 @@ TEST_F(EsportazioniRicercheTest, DecodificheDiCodiciEsistentiEMancanti) {
         {"DecodificaCampoCausaleE", "30", "Descrizione", "result=18", "buffer=Incasso da cliente"},
         {"DecodificaCampoCausaleE", "3", "Descrizione", "result=0", "buffer="},
         {"DecodificaCampoCodIvaE", "22", "Aliquota", "result=2", "buffer=22"},
+        {"DecodificaCampoCodIvaE", "5", "Aliquota", "result=0", "buffer="},
         {"DecodificaCampoCodIvaE", "8", "DescrizioneRidotta", "result=17", "buffer=N.I. art. 8 c.1 c"},
         {"DecodificaCampoPagamentE", "8", "PercScontoSulPagamento", "result=3", "buffer=2,5"},
         {"DecodificaCampoPagamentE", "2", "Descrizione", "result=19", "buffer=Bonifico 30 gg d.f."},
