@@ -44,8 +44,12 @@ Connection::Connection(const std::string &path, int flags, const std::string &wh
         throw TableError("Impossibile aprire la tabella " + what + ": " + msg);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A name in double quotes is a column, never a text: a field whose column is missing is an error
+    // instead of reading as its own name.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Readers and writers of other processes hold their locks for a moment only: wait, do not fail.
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 
 Connection::~Connection() {

@@ -235,6 +235,15 @@ TEST_F(TableCursor, FieldsReadAndWriteInItalianForm) {
     t.fieldByName("Attivo").setBoolean(false);
     t.fieldByName("Codice").setString("33");
     EXPECT_THROW(t.fieldByName("Importo").setString("dodici"), ConversionError);
+    // a lone dot that cannot separate thousands is the decimal point; what stays ambiguous is refused
+    for (auto [text, value] : std::vector<std::pair<const char *, double>>{{"12.50", 12.5}, {"0.05", 0.05}}) {
+        t.fieldByName("Importo").setString(text);
+        EXPECT_DOUBLE_EQ(t.fieldByName("Importo").asFloat(), value) << text;
+    }
+    EXPECT_EQ(messageOf([&] { t.fieldByName("Importo").setString("1.23,5"); }),
+              "Valore non valido per il campo Importo: \"1.23,5\" (il punto separa le migliaia solo prima di "
+              "gruppi di tre cifre)");
+    t.fieldByName("Importo").setString("1.234,56");
     EXPECT_THROW(t.fieldByName("Data").setString("31/02/2025"), ConversionError);
     t.post();
     t.refresh();
