@@ -1,7 +1,8 @@
 // The navigational cursor over one table: order of the current index, moves, record buffers, key
-// searches, ranges, locate, master-detail link and the editing cycle. A move re-reads the record it
-// lands on, so what any connection committed is seen at once; the cached order of the view is checked
-// against SQLite's data_version before it is trusted.
+// searches, ranges, locate, master-detail link and the editing cycle. A move seeks the record after (or
+// before) the current one's key in the index, reading a few more ahead; what was read ahead is trusted
+// only while SQLite's data_version says that no other connection committed, so what anyone posted is
+// seen at the next move.
 #include "platform/tables/TableImpl.h"
 
 #include "common/Paths.h"
@@ -265,7 +266,8 @@ long long Table::Impl::readDataVersion() {
 // read again. A record deleted or moved out of the view meanwhile keeps its last values, so that the
 // next move knows where it stood.
 void Table::Impl::syncData() {
-    if (state == TableState::Inactive) return;
+    if (state == TableState::Inactive || !commits.mayHaveChanged()) return;
+    commits.remember();   // before reading, so that a commit from now on shows next time
     long long v = readDataVersion();
     if (v == dataVersion) return;
     dataVersion = v;
@@ -301,6 +303,12 @@ void Table::Impl::readyToMove() {
     browseMode();
     syncMaster();
     syncData();
+}
+
+// Whether a step in direction dir must read the file: not while records read ahead are at hand and
+// nobody can have committed since.
+bool Table::Impl::mustRead(int dir) const {
+    return commits.mayHaveChanged() || aheadDir != dir || ahead.empty() || master != nullptr;
 }
 
 // After a write, or a change of order or view: nothing read ahead or counted holds any more.
@@ -830,11 +838,13 @@ void Table::open(bool exclusive) {
         d->curRowid = 0;
         ++d->moves;
         d->dataVersion = d->readDataVersion();
+        d->commits.watch(p);
         d->forgetPositions();
         d->buildWhere();
         d->toFirst();
     } catch (...) {
         d->state = TableState::Inactive;
+        d->commits.stop();
         d->db.reset();
         d->lock.release();
         throw;
@@ -849,6 +859,7 @@ void Table::close() {
     d->state = TableState::Inactive;
     d->forgetPositions();
     d->range.reset();
+    d->commits.stop();
     d->db.reset();
     d->lock.release();
     if (d->curRowid) ++d->moves;
@@ -898,16 +909,25 @@ void Table::last() {
 }
 
 void Table::next() {
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, d->mustRead(1));
     d->readyToMove();
     d->stepOne(1);
 }
 
 void Table::prior() {
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, d->mustRead(-1));
     d->readyToMove();
     d->stepOne(-1);
 }
 
 int Table::moveBy(int n) {
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, true);
     d->readyToMove();
     int dir = n < 0 ? -1 : 1;
     int moved = 0;

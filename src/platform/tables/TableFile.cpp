@@ -281,8 +281,9 @@ std::unique_ptr<Connection> openTableFile(const std::string &path, const std::st
             // read-only file: it is only read
         }
     }
+    // No memory map of the file: SQLite drops and rebuilds the whole map at the first read after any
+    // other connection's commit, which made every move after a write cost more than the move itself.
     db->exec("PRAGMA synchronous=NORMAL");
-    db->exec("PRAGMA mmap_size=268435456");
     return db;
 }
 

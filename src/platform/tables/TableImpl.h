@@ -72,6 +72,7 @@ struct Table::Impl {
     size_t batch = 0;                          // how many records the next read ahead asks for
     bool indexed = true;                       // an SQLite index serves the current order
     long long dataVersion = -1;
+    detail::CommitWatch commits;               // tells cheaply when nobody can have committed
     // Ordinal positions, counted on demand: valid until the data, the order or the view change.
     std::optional<long long> ordinal;          // record number of the current record
     std::optional<long long> count;            // records in the view
@@ -106,6 +107,7 @@ struct Table::Impl {
     void syncData();
     void browseMode();
     void readyToMove();
+    bool mustRead(int dir) const;
     long long readDataVersion();
     void forgetPositions();
     void dropAhead();

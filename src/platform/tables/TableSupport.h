@@ -87,6 +87,40 @@ private:
     bool m_open = true;
 };
 
+// Several reads as one: the statements inside see the same snapshot and take the file's read locks once.
+// Does nothing when active is false or a transaction is already open.
+class ReadTransaction {
+public:
+    ReadTransaction(Connection &db, bool active);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+private:
+    Connection &m_db;
+    bool m_open = false;
+};
+
+// What another connection's commit leaves behind in a WAL table's shared index (the "-shm" file): its
+// header changes with every commit, so while it stays the same nobody has written, which is known
+// without starting a read transaction (and taking the file's locks) for each move.
+class CommitWatch {
+public:
+    CommitWatch() = default;
+    ~CommitWatch();
+    CommitWatch(const CommitWatch &) = delete;
+    CommitWatch &operator=(const CommitWatch &) = delete;
+    void watch(const std::string &tablePath);   // after the first read; quietly nothing when there is no index
+    void stop();
+    // False only when the header is known and unchanged since remember().
+    bool mayHaveChanged() const;
+    void remember();
+private:
+    const unsigned char *m_header = nullptr;
+    size_t m_mapped = 0;
+    unsigned char m_seen[48] = {};
+    bool m_known = false;
+};
+
 std::string quoteId(const std::string &name);        // "name" with inner quotes doubled
 std::string quoteText(const std::string &text);      // 'text' with inner quotes doubled
 

@@ -453,7 +453,7 @@ TEST_F(TableCursor, WhatOneCursorPostsTheOtherReadsAtOnce) {
     other.setIndexName("NOME");
     other.first();
     other.next();
-    other.prior();   // the order of the view is now cached
+    other.prior();   // records are read ahead
     EXPECT_EQ(other.fieldByName("Codice").asInteger(), 6);
 
     appendCliente(t, {7, "Marroni", Date::fromYmd(2024, 5, 5), 1, "Bari"});
@@ -517,7 +517,7 @@ TEST(TableCursorOrder, EqualKeysAndEmptyValuesOnADescendingIndex) {
         {3, true, 6}, {6, false, 1}, {2, true, 5}, {4, true, 1}};
     for (const auto &c : cases) {
         t.first();
-        t.next();   // the cached order is in use
+        t.next();   // records are read ahead
         ASSERT_TRUE(t.locate("Codice", c.standOn));
         ASSERT_TRUE(other.findKey({c.standOn}));
         other.deleteRecord();

@@ -343,7 +343,7 @@ TEST(TableFiles, APostIsSeenByAnotherProcessAtOnce) {
     Table reader(dir.path(), "CLIENTI.DB");
     reader.open();
     reader.first();
-    reader.next();   // its view of the table is cached now
+    reader.next();   // records are read ahead now
     child.go();
     ASSERT_EQ(child.ready(), 0);
     EXPECT_EQ(reader.recordCount(), 7);
