@@ -263,9 +263,10 @@ long long Table::Impl::readDataVersion() {
 }
 
 // Another connection committed: what was read ahead and counted may be stale, and the record in hand is
-// read again. A record deleted or moved out of the view meanwhile keeps its last values, so that the
-// next move knows where it stood.
-void Table::Impl::syncData() {
+// read again (at once, or for a move only when the move needs it: a move goes on from the key it had).
+// A record deleted or moved out of the view meanwhile keeps its last values, so that the next move knows
+// where it stood.
+void Table::Impl::syncData(bool forMove) {
     if (state == TableState::Inactive || !commits.mayHaveChanged()) return;
     commits.remember();   // before reading, so that a commit from now on shows next time
     long long v = readDataVersion();
@@ -273,6 +274,14 @@ void Table::Impl::syncData() {
     dataVersion = v;
     forgetPositions();
     if (state != TableState::Browse || !curRowid) return;
+    if (forMove)
+        curStale = true;
+    else
+        rereadCurrent();
+}
+
+void Table::Impl::rereadCurrent() {
+    curStale = false;
     std::vector<Value> binds = whereBinds;
     binds.push_back(curRowid);
     Statement st(*db, rowSelect() + " AND rowid = ?");
@@ -298,11 +307,11 @@ void Table::Impl::browseMode() {
 
 // What every move does first: an open table, pending edits posted, and the master's and other
 // connections' changes taken in.
-void Table::Impl::readyToMove() {
+void Table::Impl::readyToMove(bool stepping) {
     checkOpen();
     browseMode();
     syncMaster();
-    syncData();
+    syncData(stepping);
 }
 
 // Whether a step in direction dir must read the file: not while records read ahead are at hand and
@@ -343,6 +352,7 @@ void Table::Impl::setCurrentRow(Row &&row) {
     }
     cur = std::move(row.values);
     curInView = true;
+    curStale = false;
 }
 
 bool Table::Impl::loadRecord(long long rowid) {
@@ -358,6 +368,7 @@ bool Table::Impl::loadRecord(long long rowid) {
     }
     for (size_t i = 0; i < def.fields.size(); ++i) cur[i] = st.column(static_cast<int>(i), def.fields[i].type);
     curInView = true;
+    curStale = false;
     return true;
 }
 
@@ -373,6 +384,7 @@ void Table::Impl::clearCurrent() {
     curRowid = 0;
     cur.assign(def.fields.size(), Value{});
     curInView = false;
+    curStale = false;
     anchor.reset();
     dropAhead();
     ordinal.reset();
@@ -507,11 +519,11 @@ bool Table::Impl::stepOne(int dir) {
         // Reading ahead grows while the cursor keeps going the same way; an order no index serves is
         // sorted by SQLite at each read, so it reads much further at once.
         size_t cap = indexed ? 256 : 65536;
-        batch = batch == 0 ? 4 : std::min(cap, batch * 4);
+        batch = batch == 0 ? 1 : std::min(cap, batch * 4);
         aheadToEnd = readBeyond(position(), dir, batch, ahead);
     }
     if (!ahead.empty()) {
-        bool wasInView = curInView && !anchor;
+        bool wasInView = curInView && !anchor && !curStale;
         setCurrentRow(std::move(ahead.front()));
         ahead.pop_front();
         if (ordinal && wasInView) *ordinal += dir;
@@ -520,6 +532,7 @@ bool Table::Impl::stepOne(int dir) {
         return true;
     }
     // Nothing beyond. A cursor whose record left the view lands on the last (or first) record of it.
+    if (curStale) rereadCurrent();
     bool lost = !curInView || anchor;
     if (dir > 0) {
         if (lost) toLast();
@@ -912,7 +925,7 @@ void Table::next() {
     d->checkOpen();
     d->browseMode();
     ReadTransaction reads(*d->db, d->mustRead(1));
-    d->readyToMove();
+    d->readyToMove(true);
     d->stepOne(1);
 }
 
@@ -920,7 +933,7 @@ void Table::prior() {
     d->checkOpen();
     d->browseMode();
     ReadTransaction reads(*d->db, d->mustRead(-1));
-    d->readyToMove();
+    d->readyToMove(true);
     d->stepOne(-1);
 }
 
@@ -928,7 +941,7 @@ int Table::moveBy(int n) {
     d->checkOpen();
     d->browseMode();
     ReadTransaction reads(*d->db, true);
-    d->readyToMove();
+    d->readyToMove(true);
     int dir = n < 0 ? -1 : 1;
     int moved = 0;
     for (int k = 0; k < std::abs(n); ++k) {

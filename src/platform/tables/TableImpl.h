@@ -81,6 +81,7 @@ struct Table::Impl {
     long long curRowid = 0;
     std::vector<Value> cur;
     bool curInView = false;                    // false: deleted or moved out of the view meanwhile
+    bool curStale = false;                     // someone committed since the record in hand was read
     bool eof = true, bof = true;
     // Where a record this cursor moved out of the view stood before: the next move goes on from there.
     std::optional<std::vector<Value>> anchor;
@@ -104,9 +105,10 @@ struct Table::Impl {
     void buildWhere();
     std::optional<std::vector<Value>> masterValues() const;
     void syncMaster();
-    void syncData();
+    void syncData(bool forMove = false);
+    void rereadCurrent();
     void browseMode();
-    void readyToMove();
+    void readyToMove(bool stepping = false);   // stepping: next, prior, move by
     bool mustRead(int dir) const;
     long long readDataVersion();
     void forgetPositions();
