@@ -52,7 +52,7 @@ std::string systemRoot() {
         std::string lib = info.dli_fname;
         std::string dir = lib.substr(0, lib.find_last_of('/'));
         candidates.push_back(joinPath(dir, "firebird/3.0"));
-        candidates.push_back(joinPath(dir, ".."));                  // a root of its own: ROOT/lib/libfbclient.so
+        candidates.push_back(joinPath(dir, ".."));   // a root of its own: ROOT/lib/libfbclient.so
     }
     candidates.insert(candidates.end(), {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
                                          "/usr/lib/firebird/3.0", "/usr/lib64/firebird", "/opt/firebird"});
