@@ -45,10 +45,7 @@ void BM_NormConto(benchmark::State &state) {
     const char *ingressi[] = {"1.5.23", "01005000023", "1.5", "9.5.23"};
     std::size_t i = 0;
     for (auto _ : state) {
-        std::string codice = ingressi[i++ % 4];
-        std::string descrizione;
-        norma.NormConto(codice, descrizione);
-        benchmark::DoNotOptimize(codice);
+        benchmark::DoNotOptimize(norma.NormConto(ingressi[i++ % 4]));
     }
 }
 BENCHMARK(BM_NormConto)->Unit(benchmark::kMicrosecond);

@@ -53,8 +53,6 @@ template <typename Handle, typename Close> void closeOrRelease(Handle *&handle, 
 // Converts an engine failure into DatabaseError: the engine's message, then the context line.
 [[noreturn]] void raise(const Firebird::FbException &e, const std::string &context);
 
-std::string upperAscii(std::string s);
-
 // Days between the engine's day 0 (17/11/1858) and the library's (30/12/1899).
 constexpr int kIscDateOffset = 15018;
 
