@@ -41,8 +41,10 @@ protected:
         conferma();
     }
     void riga(const std::string &id, int codIva, double importo) {
+        // Row numbers of their own, also when the tests of this file share one installation.
+        static int ultima = 900000;
         esegui("INSERT INTO RIGHE (ID, CODICEFATTURA, CODIVA, IMPORTO) VALUES (:RID, :ID, :CODIVA, :IMPORTO)",
-               {{"ID", id}, {"RID", std::to_string(++m_riga)}}, {{"CODIVA", double(codIva)}, {"IMPORTO", importo}});
+               {{"ID", id}, {"RID", std::to_string(++ultima)}}, {{"CODIVA", double(codIva)}, {"IMPORTO", importo}});
         conferma();
     }
     void codiceIva(int codice, double aliquota, const std::string &ridotta) {
@@ -64,8 +66,6 @@ protected:
         q.close();
         return r;
     }
-
-    int m_riga = 900000;
 };
 
 TEST(ScontoTotale, TheSecondDiscountAppliesToWhatTheFirstLeaves) {
@@ -231,7 +231,7 @@ TEST_F(TotaliDocumentoTest, WarehouseSettingsWithTheirDefaultsAndRules) {
     {
         TDataModuleDocF documenti(*store);
         const TDataModuleMagF &m = documenti.DataModuleMagF();
-        EXPECT_EQ(m.MagazzinoCorrente, "0");
+        EXPECT_EQ(m.MagazzinoCorrente, "1");   // the demo user's warehouse
         EXPECT_EQ(m.IDAperturaCorrente, "1");
         EXPECT_EQ(m.Decimali, 2);
         EXPECT_EQ(m.DecimaliImportiTot, 2);
