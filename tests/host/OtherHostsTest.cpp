@@ -43,12 +43,11 @@ protected:
         std::string out, err;
     };
 
-    // The host with its steps, headless and with no script, unless the environment given says otherwise.
+    // The host with its steps, headless and with no script; ambiente holds further options of env.
     static Esito ospite(const std::string &passi, const std::string &ambiente = {}) {
         Esito e;
-        e.stato = runCommand("env -u BPX_UI_SCRIPT QT_QPA_PLATFORM=offscreen BRINAPX_HOME=" + q(s_home) + " " +
-                                 ambiente + " " + q(BPX_OSPITE_PROVA) + " " + q(buildDir() + "/libBrinaPX.so") + " " +
-                                 passi,
+        e.stato = runCommand("env -u BPX_UI_SCRIPT " + ambiente + " QT_QPA_PLATFORM=offscreen BRINAPX_HOME=" + q(s_home) +
+                                 " " + q(BPX_OSPITE_PROVA) + " " + q(buildDir() + "/libBrinaPX.so") + " " + passi,
                              &e.out, &e.err);
         return e;
     }
