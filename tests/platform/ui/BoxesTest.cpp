@@ -5,6 +5,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QtTest/QTest>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -214,6 +216,32 @@ TEST(AutomationDefault, AWindowOfACallWithoutScreenOrScriptFailsTheCall) {
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(call.failure(), "Nessuno schermo disponibile per la finestra \"Ricerca fornitore\": senza schermo serve "
                               "uno script che la guidi (BPX_UI_SCRIPT=FILE)");
+}
+
+// A runner that a call had to install goes at the end of the call, unless a window of the call is still
+// open: then it stays while the window lives, and goes when it closes.
+TEST(AutomationDefault, ARunnerInstalledByACallStaysOnlyWhileAWindowOfTheCallLives) {
+    Automation::setFailureHandler({});
+    releaseHooks();
+    const auto runnerPresent = [] {
+        return qApp->findChild<QObject *>("bpxAutomation", Qt::FindDirectChildrenOnly) != nullptr;
+    };
+    { CallScope call; }
+    EXPECT_FALSE(runnerPresent());
+
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle("Contabilizza fatture - Ditta: DEMO");
+    {
+        CallScope call;
+        Automation::startFromText("window Contabilizza fatture\n");
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Automation::instance() && Automation::instance()->finished(); }));
+        EXPECT_EQ(call.failure(), std::nullopt);
+    }
+    EXPECT_TRUE(runnerPresent());
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window && !runnerPresent(); }));
 }
 
 } // namespace
