@@ -127,6 +127,9 @@ void closeWindow(QWidget *w) {
 std::string g_failure;
 
 void failHere(const std::string &message);
+class AutomationHub;
+// Unhooks a runner of this module at once and deletes it soon, or when the library is unloaded.
+void retire(AutomationHub *hub);
 
 // Raised inside a step; turned into a run failure naming the step.
 struct StepFailure {
@@ -714,9 +717,9 @@ public:
         }
         if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
         const QtMessageHandler current = qInstallMessageHandler(g_previousMessageHandler);
-        // A handler installed after ours stays: it is no longer ours to remove.
+        // A handler installed after ours stays, and ours goes on passing messages to the one before it.
         if (current != quietMessages) qInstallMessageHandler(current);
-        g_previousMessageHandler = nullptr;
+        else g_previousMessageHandler = nullptr;
     }
 
     ScriptRunner *runner() const { return m_runner; }
@@ -889,8 +892,7 @@ private:
         QTimer::singleShot(0, this, [this] {
             m_idleCheckPending = false;
             if (!m_releaseWhenIdle || callDepth() > 0 || !openCallWindows().isEmpty()) return;
-            deactivate();
-            deleteLater();
+            retire(this);
         });
     }
 
@@ -931,7 +933,9 @@ QObject *ensureHub() {
 }
 
 void retire(AutomationHub *hub) {
+    if (!hub) return;
     hub->deactivate();
+    std::erase_if(g_retired, [](const QPointer<AutomationHub> &gone) { return gone.isNull(); });
     g_retired.emplace_back(hub);
     if (g_hub == hub) g_hub = nullptr;
     hub->deleteLater();
