@@ -84,6 +84,7 @@ Firebird::IAttachment *Database::Impl::requireAttachment(const std::string &cont
 void Database::Impl::attach(bool create) {
     if (name.empty()) throw DatabaseError("Nome del database non impostato");
     const bool remote = isRemoteName(name);
+    const detail::SignalDispositions hostSignals;
     Status st;
     Firebird::IXpbBuilder *dpb = nullptr;
     try {

@@ -186,6 +186,14 @@ std::string administratorPassword(const std::string &programDir) {
 
 namespace detail {
 
+SignalDispositions::SignalDispositions() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &m_actions[i]);
+}
+
+SignalDispositions::~SignalDispositions() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_actions[i], nullptr);
+}
+
 Firebird::IMaster *master() {
     static Firebird::IMaster *m = [] {
         prepareEnvironment();

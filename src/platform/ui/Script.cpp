@@ -92,7 +92,8 @@ struct Cursor {
 
 const std::map<std::string, StepKind> &stepNames() {
     static const std::map<std::string, StepKind> names = {
-        {"window", StepKind::Window}, {"click", StepKind::Click},   {"type", StepKind::Type},
+        {"window", StepKind::Window}, {"click", StepKind::Click},   {"menu", StepKind::Menu},
+        {"type", StepKind::Type},
         {"choose", StepKind::Choose}, {"check", StepKind::Check},   {"key", StepKind::Key},
         {"grid", StepKind::Grid},     {"answer", StepKind::Answer}, {"input", StepKind::Input},
         {"file", StepKind::File},     {"close", StepKind::Close},   {"shot", StepKind::Shot},
@@ -122,6 +123,10 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
     case StepKind::Click:
         step.name = c.tail();
         need(step.name, "a button name or caption");
+        break;
+    case StepKind::Menu:
+        step.name = c.tail();
+        need(step.name, "a menu entry name or caption");
         break;
     case StepKind::Type:
         step.name = c.word();
