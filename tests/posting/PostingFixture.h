@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <stdlib.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,13 +39,38 @@ struct TestataPNota {
     std::optional<double> nProtocollo, importo, imponibile;
 };
 
+// The demo's local tables with an empty journal and empty schedules, built once per build of the test
+// program (its file's time and size name the folder, so a change of the demo's data builds them again)
+// and copied for each test.
+inline std::string TabelleLocaliModello() {
+    static const std::string cartella = [] {
+        const std::filesystem::path programma = std::filesystem::read_symlink("/proc/self/exe");
+        const auto quando = std::filesystem::last_write_time(programma).time_since_epoch().count();
+        const std::string finale = buildDir() + "/tests/posting-locali-" + std::to_string(quando) + "-" +
+                                   std::to_string(std::filesystem::file_size(programma));
+        if (directoryExists(finale)) return finale;
+        // Built aside and moved in one step, so that a test beside this one never copies a half-made folder.
+        std::string provvisoria = finale + ".XXXXXX";
+        if (!mkdtemp(provvisoria.data())) throw std::runtime_error("mkdtemp " + provvisoria);
+        demo::CreaTabelleLocali(provvisoria, demo::Contenuto::Dati);
+        for (const char *nome : {"PNOTA", "PNOTAMOV", "SCADCLI", "SCADFOR"}) {
+            const demo::TabellaLocale &t = demo::TabellaLocaleDi(nome);
+            tables::Table(joinPath(provvisoria, t.cartella), t.file).emptyTable();
+        }
+        std::error_code ec;
+        std::filesystem::rename(provvisoria, finale, ec);
+        if (ec) std::filesystem::remove_all(provvisoria, ec);   // another test was quicker
+        return finale;
+    }();
+    return cartella;
+}
+
 class PostingTest : public SettingsTest {
 public:
     void SetUp() override {
         SettingsTest::SetUp();
         lavoroDir = inst.programDir() + "DEMO/";
-        demo::CreaTabelleLocali(lavoroDir, demo::Contenuto::Dati);
-        for (const char *nome : {"PNOTA", "PNOTAMOV", "SCADCLI", "SCADFOR"}) Svuota(nome);
+        std::filesystem::copy(TabelleLocaliModello(), lavoroDir, std::filesystem::copy_options::recursive);
 
         store.emplace(TTabXForm::Modo::Database, inst.programDir());
         store->SetUserPerNum(demo::kUtenteDemo);
