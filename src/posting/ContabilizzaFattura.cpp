@@ -28,26 +28,6 @@ namespace {
 
 constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
-// A range held for the length of a search; the cursor is given back whole.
-class IntervalloTemporaneo {
-public:
-    IntervalloTemporaneo(tables::Table &t, const std::vector<Value> &da, const std::vector<Value> &a) : m_t(t) {
-        m_t.setRange(da, a);
-    }
-    ~IntervalloTemporaneo() {
-        try {
-            m_t.cancelRange();
-        } catch (const std::exception &) {
-            // The cursor is left with its range; the next search sets its own.
-        }
-    }
-    IntervalloTemporaneo(const IntervalloTemporaneo &) = delete;
-    IntervalloTemporaneo &operator=(const IntervalloTemporaneo &) = delete;
-
-private:
-    tables::Table &m_t;
-};
-
 // A query open for the length of a read.
 class LetturaQuery {
 public:
@@ -232,7 +212,7 @@ std::optional<Date> TContabilizzaFattura::DataRegistrazioneDi(const FatturaDaCon
 }
 
 long long TContabilizzaFattura::CercaUltimaOper(const Date &data) {
-    IntervalloTemporaneo giorno(m_pnotaPerData, {Value{data}}, {Value{data}});
+    m_pnotaPerData.setRange({Value{data}}, {Value{data}});
     if (m_pnotaPerData.isEmpty()) return 0;
     m_pnotaPerData.last();
     return Intero(m_pnotaPerData.fieldByName("NRegistrazione").asFloat());
@@ -248,10 +228,11 @@ std::pair<long long, long long> TContabilizzaFattura::NuoviNumeri(const Date &da
         if (!valore) throw DatabaseError("Il generatore PNOTACODICEINTERNO non ha dato il codice della registrazione");
         codice = *valore;
     } else {
-        m_pnotaPerCodice.last();
-        codice = m_pnotaPerCodice.eof() && m_pnotaPerCodice.isEmpty()
-                     ? 1
-                     : Intero(m_pnotaPerCodice.fieldByName("CodiceInterno").asFloat()) + 1;
+        codice = 1;
+        if (!m_pnotaPerCodice.isEmpty()) {
+            m_pnotaPerCodice.last();
+            codice = Intero(m_pnotaPerCodice.fieldByName("CodiceInterno").asFloat()) + 1;
+        }
     }
     return {numero, codice};
 }
@@ -587,9 +568,7 @@ void TContabilizzaFattura::GeneraMovimentoEffetto(int causale, const std::string
 }
 
 long long TContabilizzaFattura::OttieniNRegistrazione(long long codice) {
-    IntervalloTemporaneo registrazione(m_pnotaPerCodice, {Codice(codice)}, {Codice(codice)});
-    if (m_pnotaPerCodice.isEmpty()) return -1;
-    m_pnotaPerCodice.first();
+    if (!m_pnotaPerCodice.findKey({Codice(codice)})) return -1;
     return Intero(m_pnotaPerCodice.fieldByName("NRegistrazione").asFloat());
 }
 
@@ -622,7 +601,7 @@ EsitoProtocollo TContabilizzaFattura::TestProtocollo(int causale, const std::str
     const int anno = registrazione ? registrazione->year() : dataDocumento.year();
 
     const std::vector<Value> chiave = {c->tipoRegistroIva, c->nRegistroIva, Value{numero}};
-    IntervalloTemporaneo stessoNumero(m_pnotaPerProtocollo, chiave, chiave);
+    m_pnotaPerProtocollo.setRange(chiave, chiave);
     for (; !m_pnotaPerProtocollo.eof(); m_pnotaPerProtocollo.next()) {
         const Date d = m_pnotaPerProtocollo.fieldByName("DataRegistrazione").asDate();
         if (!d.isEmpty() && d.year() == anno) return EsitoProtocollo::Impegnato;
@@ -677,7 +656,7 @@ EsitoSommeRata TContabilizzaFattura::CheckSommeRata(tables::Table &scadenze, dou
 }
 
 double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
-    IntervalloTemporaneo righe(m_righeSaldo, {Codice(codice)}, {Codice(codice)});
+    m_righeSaldo.setRange({Codice(codice)}, {Codice(codice)});
     double saldo = 0;
     for (; !m_righeSaldo.eof(); m_righeSaldo.next()) {
         const bool iva = m_righeSaldo.fieldByName("CodiceIva").asInteger() != 0;
@@ -692,7 +671,7 @@ double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
 long long TContabilizzaFattura::CercaRegistrazioneFattura(const FatturaDaContabilizzare &f) {
     const std::optional<Date> dataRegistrazione = DataRegistrazioneDi(f);
     if (!dataRegistrazione) return -1;
-    IntervalloTemporaneo giorno(m_pnotaPerData, {Value{*dataRegistrazione}}, {Value{*dataRegistrazione}});
+    m_pnotaPerData.setRange({Value{*dataRegistrazione}}, {Value{*dataRegistrazione}});
     for (; !m_pnotaPerData.eof(); m_pnotaPerData.next()) {
         if (m_pnotaPerData.fieldByName("Causale").asInteger() != f.Causale) continue;
         if (m_pnotaPerData.fieldByName("NDocumento").asString() != f.NDocumento) continue;

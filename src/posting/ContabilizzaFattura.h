@@ -149,7 +149,8 @@ private:
     TDataModuleBrinaPX &m_dataModule;
     ImpostazioniContabilizzazione m_impostazioni;
     tables::Table m_pnota, m_pnotaMov, m_causali;
-    // Second cursors, so that searches never move the ones being written.
+    // Second cursors, so that searches never move the ones being written. Each search sets the range it
+    // needs; the cursor on "CodiceInterno" keeps none, its last record is the highest code.
     tables::Table m_pnotaPerData, m_pnotaPerCodice, m_pnotaPerProtocollo, m_righeSaldo;
     firebird::Query m_queryAux1, m_queryRighe;
     std::optional<BloccoPrimaNota> m_blocco;     // taken once the tables are open

@@ -345,6 +345,22 @@ TEST_F(ContabilizzaFatturaTest, ClienteSconosciutoEClienteSenzaConto) {
     EXPECT_EQ(Conta("PNOTA"), 0);
 }
 
+// A header the table refuses (a document number longer than its 15 characters) is not stored, and the
+// engine goes on posting: nothing is left half-inserted.
+TEST_F(ContabilizzaFatturaTest, TestataRifiutataDallaTabellaNonLasciaNulla) {
+    TContabilizzaFattura motore(*dataModule);
+    FatturaDaContabilizzare troppoLungo = Vendita("1234567890123456", Giorno(2, 4), 122, 100, 100);
+    troppoLungo.IdFattura = "V-9";
+    const std::string errore = messageOf([&] { motore.InserisciFattura(troppoLungo); });
+    EXPECT_NE(errore.find("NDocumento"), std::string::npos) << errore;
+    EXPECT_EQ(Conta("PNOTA"), 0);
+    EXPECT_EQ(Conta("PNOTAMOV"), 0);
+    const long long codice = motore.InserisciFattura(Vendita("123456789012345", Giorno(2, 4), 122, 100, 100));
+    EXPECT_EQ(codice, 1);
+    EXPECT_EQ(Testata(codice).nRegistrazione, 1);
+    EXPECT_EQ(RigheDi(codice), (Linee{"D 05001000001 122,00", "A 25001000001 100,00"}));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Numbers and codes.
 
