@@ -1,10 +1,13 @@
 // Speed of the local table engine on a journal-like table: append and post, key look-ups on a table of
-// 100,000 records, a look-up followed by a move, a full scan in index order, and the local SQL query
-// that gives the next internal code.
+// 100,000 records, a look-up followed by a move, a full scan in index order (alone, while another
+// connection writes between moves, and while the cursor changes the index field of each record it
+// passes), the floor of SQLite stepping one statement over the same index, and the local SQL query that
+// gives the next internal code. Where a benchmark writes between moves, only the moves are timed.
 #include "platform/tables/Table.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <random>
 #include <string>
@@ -136,6 +139,94 @@ void BM_ScanInIndexOrder(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ScanInIndexOrder)->Unit(benchmark::kMillisecond);
+
+// Another connection edits a record (every other move) or appends one (the others) between two moves.
+void BM_ScanWhileAnotherConnectionWrites(benchmark::State &state) {
+    std::string copy = "GRANDE4.DB";
+    Table::copyTable(folder(), bigTable(), folder(), copy);
+    Table t(folder(), copy), other(folder(), copy);
+    t.setIndexName("DATANUM");
+    t.open();
+    other.open();
+    t.first();
+    int code = kRecords;
+    long long n = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (++n % 2 == 0) {
+            other.findKey({n % kRecords + 1});
+            other.edit();
+            other.fieldByName("Importo").setFloat(static_cast<double>(n));
+            other.post();
+        } else {
+            appendRecord(other, ++code);
+        }
+        if (t.eof()) t.first();
+        state.ResumeTiming();
+        t.next();
+        sum += t.fieldByName("Importo").asFloat();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+    t.close();
+    other.close();
+    t.deleteTable();
+}
+BENCHMARK(BM_ScanWhileAnotherConnectionWrites);
+
+// Edit, post, next, where the edit changes a field of the current index (the record moves to the end
+// of its day); the move after the post is timed.
+void BM_EditIndexFieldWhileScanning(benchmark::State &state) {
+    std::string copy = "GRANDE5.DB";
+    Table::copyTable(folder(), bigTable(), folder(), copy);
+    Table t(folder(), copy);
+    t.setIndexName("DATANUM");
+    t.open();
+    t.first();
+    long long next = 1000000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (t.eof()) t.first();
+        t.edit();
+        t.fieldByName("NRegistrazione").setInteger(++next);
+        t.post();
+        state.ResumeTiming();
+        t.next();
+        benchmark::DoNotOptimize(t.fieldByName("Importo").asFloat());
+    }
+    state.SetItemsProcessed(state.iterations());
+    t.close();
+    t.deleteTable();
+}
+BENCHMARK(BM_EditIndexFieldWhileScanning);
+
+// The floor: SQLite stepping one prepared statement over the same index, reading every field of each
+// record as the cursor does, with nobody writing.
+void BM_ScanFloor(benchmark::State &state) {
+    std::string path = folder() + "/" + bigTable();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, CodiceInterno, DataRegistrazione, NRegistrazione, Descrizione, Importo FROM data "
+                       "ORDER BY DataRegistrazione, NRegistrazione, rowid",
+                       -1, &st, nullptr);
+    for (auto _ : state) {
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c : {0, 1, 3}) benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            for (int c : {2, 4}) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            sum += sqlite3_column_double(st, 5);
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond);
 
 void BM_EditPostWhileScanning(benchmark::State &state) {
     std::string copy = "GRANDE3.DB";

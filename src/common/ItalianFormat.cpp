@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace bpx {
 
@@ -64,34 +65,80 @@ std::string formatFloat(double value) {
     return s;
 }
 
-std::optional<double> parseNumber(const std::string &text) {
+namespace {
+
+bool allDigits(const std::string &s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A first group of thousands: one to three digits, not starting with 0 (unless it is the only digit
+// of a whole part written as "0", which no one groups).
+bool leadingGroup(const std::string &g) { return !g.empty() && g.size() <= 3 && g[0] != '0'; }
+
+} // namespace
+
+NumberText readNumberText(const std::string &text) {
     size_t b = 0, e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (b == e) return std::nullopt;
-    std::string s;
-    bool seenComma = false, seenDigit = false;
-    for (size_t i = b; i < e; ++i) {
-        char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            s += c;
-            seenDigit = true;
-        } else if (c == '.') {
-            if (seenComma) return std::nullopt;   // thousands separators only before the decimals
-        } else if (c == ',') {
-            if (seenComma) return std::nullopt;
-            seenComma = true;
-            s += '.';
-        } else if ((c == '-' || c == '+') && i == b) {
-            s += c;
+    if (b == e) return {};
+    std::string t = text.substr(b, e - b);
+    auto refuse = [](const std::string &why) { return NumberText{"", false, why}; };
+    std::string sign;
+    size_t i = 0;
+    if (t[0] == '-' || t[0] == '+') {
+        sign = t[0] == '-' ? "-" : "";
+        i = 1;
+    }
+    std::string body = t.substr(i);
+    if (body.find_first_not_of("0123456789.,") != std::string::npos || body.find_first_of("0123456789") == std::string::npos)
+        return {};
+    size_t comma = body.find(',');
+    if (comma != std::string::npos && body.find(',', comma + 1) != std::string::npos)
+        return refuse("una sola virgola separa i decimali");
+    std::string whole = comma == std::string::npos ? body : body.substr(0, comma);
+    std::string fraction = comma == std::string::npos ? "" : body.substr(comma + 1);
+    if (fraction.find('.') != std::string::npos)
+        return refuse("dopo la virgola dei decimali non si separano le migliaia");
+
+    // The parts of the whole number between dots.
+    std::vector<std::string> groups;
+    for (size_t start = 0;;) {
+        size_t dot = whole.find('.', start);
+        groups.push_back(whole.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (groups.size() > 1) {
+        bool thousands = leadingGroup(groups[0]);
+        for (size_t k = 1; k < groups.size(); ++k) thousands = thousands && groups[k].size() == 3;
+        if (thousands) {
+            whole.clear();
+            for (const auto &g : groups) whole += g;
+        } else if (groups.size() == 2 && comma == std::string::npos) {
+            // "12.50": the dot cannot separate thousands, so it is the decimal point.
+            whole = groups[0];
+            fraction = groups[1];
         } else {
-            return std::nullopt;
+            return refuse("il punto separa le migliaia solo prima di gruppi di tre cifre");
         }
     }
-    if (!seenDigit) return std::nullopt;
+    if (!allDigits(whole) || !allDigits(fraction) || (whole.empty() && fraction.empty()))
+        return refuse("manca una cifra");
+    std::string decimal = sign + (whole.empty() ? "0" : whole);
+    if (!fraction.empty()) decimal += "." + fraction;
+    return {decimal, true, ""};
+}
+
+std::optional<double> parseNumber(const std::string &text) {
+    NumberText n = readNumberText(text);
+    if (!n.ok) return std::nullopt;
     char *end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (!end || *end != '\0') return std::nullopt;
+    errno = 0;
+    double v = std::strtod(n.decimal.c_str(), &end);
+    if (!end || *end != '\0' || errno == ERANGE) return std::nullopt;
     return v;
 }
 

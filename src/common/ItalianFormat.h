@@ -20,8 +20,20 @@ std::string formatNumber(double value, const std::string &pattern);
 // thousands separators ("12,5", "22", "-0,01"): how a float field reads as text.
 std::string formatFloat(double value);
 
-// Reads "1.234,56", "1234,56", "-12", " 7 "; "." is taken as thousands separator, "," as decimal one.
-// nullopt for anything else (empty text included).
+// A number as a user writes it, the one reading of number texts in the library. "," is the decimal
+// separator and "." separates thousands, but only before groups of exactly three digits that follow a
+// first group of one to three ("1.234.567,5", "1.000"). A single "." that cannot be a thousands
+// separator, in a text without ",", is the decimal point the user meant ("12.50", "0.05", "1234.5"):
+// a number is never read a hundred times too large. Anything else is refused with the reason.
+struct NumberText {
+    std::string decimal;   // plain decimal with every digit written, "." as the point: "-1234.5"
+    bool ok = false;
+    // For a text of digits and separators that is refused: why, in Italian ("il punto separa le migliaia
+    // solo prima di gruppi di tre cifre"). Empty for a number, and for a text that is no number at all.
+    std::string reason;
+};
+NumberText readNumberText(const std::string &text);
+// The value of readNumberText; nullopt when refused (empty text included).
 std::optional<double> parseNumber(const std::string &text);
 // Whole number in decimal digits with an optional sign; nullopt otherwise (no blanks, no separators).
 std::optional<long long> parseInteger(const std::string &text);

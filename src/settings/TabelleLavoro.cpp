@@ -19,13 +19,12 @@ std::string senzaEstensione(const std::string &nome) {
     return s;
 }
 
-// Takes the table exclusively and empties it; the table is closed again on every path.
+// Takes the table exclusively and empties it; it stays reserved for the caller, closed.
 bool PrendiEdSvuota(tables::Table &tabella) {
     try {
         tabella.close();
-        tabella.open(true);
+        if (!tabella.reserve()) return false;
         tabella.emptyTable();
-        tabella.close();
         return true;
     } catch (const std::exception &) {
         tabella.close();
@@ -33,22 +32,37 @@ bool PrendiEdSvuota(tables::Table &tabella) {
     }
 }
 
+// Reserves the name of a table not yet on disk, for the caller to create; false when someone else is
+// making a table of that name right now. A folder still to be made holds nothing to reserve.
+bool PrendiNome(tables::Table &tabella) {
+    try {
+        return tabella.reserve();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
 } // namespace
 
 std::string VerificaTabellaLibera(tables::Table &tabella) {
-    if (!tables::Table::exists(tabella.directory(), tabella.fileName())) return kNonEsiste;
+    tabella.close();
+    const bool esiste = tables::Table::exists(tabella.directory(), tabella.fileName());
+    if (!esiste && PrendiNome(tabella)) return kNonEsiste;
 
     // Only the first attempt decides the answer: a caller told "Esiste Occupata" knows it is working on
-    // a numbered copy, whether that copy was found free or must still be created.
-    const bool libera = PrendiEdSvuota(tabella);
+    // a numbered copy, whether that copy was found free or must still be created. The table comes back
+    // reserved, so the next caller, even at once, moves on to another copy.
+    const bool libera = esiste && PrendiEdSvuota(tabella);
     if (!libera) {
         for (;;) {
             tabella.setFileName(ProssimoNomeTemporaneo(tabella.fileName()));
-            if (!tables::Table::exists(tabella.directory(), tabella.fileName())) break;
+            if (!tables::Table::exists(tabella.directory(), tabella.fileName())) {
+                if (PrendiNome(tabella)) break;
+                continue;
+            }
             if (PrendiEdSvuota(tabella)) break;
         }
     }
-    tabella.close();
     return libera ? kEsisteLibera : kEsisteOccupata;
 }
 

@@ -12,8 +12,10 @@ inline constexpr const char *kNonEsiste = "Non Esiste";
 inline constexpr const char *kEsisteLibera = "Esiste Libera";
 inline constexpr const char *kEsisteOccupata = "Esiste Occupata";
 
-// The free-table rule. The table comes back closed, possibly pointed at another file name (a numbered
-// copy, emptied when it already existed); the caller creates it unless the answer is "Esiste Libera".
+// The free-table rule. The table comes back closed but reserved (Table::reserve), possibly pointed at
+// another file name (a numbered copy, emptied when it already existed); the caller creates it unless
+// the answer is "Esiste Libera", and its own open takes the reservation over. A name someone else is
+// creating at that moment counts as busy. RilasciaTabella (or close) gives the table back.
 std::string VerificaTabellaLibera(tables::Table &tabella);
 std::string ProssimoNomeTemporaneo(const std::string &nomeFile);
 void RilasciaTabella(tables::Table &tabella, const std::string &nomeBase);

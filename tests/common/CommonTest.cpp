@@ -79,12 +79,40 @@ TEST(ItalianFormat, DisplayPatterns) {
     EXPECT_EQ(formatFloat(0.1 + 0.2), "0,3");
 }
 
+// Number texts as users write them: a dot separates thousands only before groups of three digits, a
+// lone dot that cannot do so is the decimal point meant, and nothing is ever read a hundred times too
+// large; what stays ambiguous or malformed is refused, saying why when it looks like a number.
 TEST(ItalianFormat, ParsesNumbersTheItalianWay) {
-    EXPECT_DOUBLE_EQ(*parseNumber("1.234,56"), 1234.56);
-    EXPECT_DOUBLE_EQ(*parseNumber(" -12 "), -12);
-    EXPECT_DOUBLE_EQ(*parseNumber("0,5"), 0.5);
-    EXPECT_DOUBLE_EQ(*parseNumber("1.000"), 1000);
-    for (const char *bad : {"", "abc", "1,2,3", "1,000.5", "--1", "1 2"}) EXPECT_FALSE(parseNumber(bad)) << bad;
+    struct Accepted { const char *text; double value; const char *decimal; } accepted[] = {
+        {"1.234,56", 1234.56, "1234.56"}, {" -12 ", -12, "-12"},         {"0,5", 0.5, "0.5"},
+        {"1.000", 1000, "1000"},           {"1.234.567,5", 1234567.5, "1234567.5"},
+        {"12.50", 12.5, "12.50"},          {"0.05", 0.05, "0.05"},       {"12.5", 12.5, "12.5"},
+        {"0.050", 0.05, "0.050"},          {"1234.567", 1234.567, "1234.567"},
+        {"-1.234", -1234, "-1234"},        {"+7,25", 7.25, "7.25"},      {",5", 0.5, "0.5"},
+        {"1234,50", 1234.5, "1234.50"},    {"12.500,00", 12500, "12500.00"},
+    };
+    for (const auto &c : accepted) {
+        ASSERT_TRUE(parseNumber(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(*parseNumber(c.text), c.value) << c.text;
+        EXPECT_EQ(readNumberText(c.text).decimal, c.decimal) << c.text;
+    }
+    struct Refused { const char *text, *reason; } refused[] = {
+        {"", ""},
+        {"abc", ""},
+        {"--1", ""},
+        {"1 2", ""},
+        {"1,2,3", "una sola virgola separa i decimali"},
+        {"1,000.5", "dopo la virgola dei decimali non si separano le migliaia"},
+        {"1.23,5", "il punto separa le migliaia solo prima di gruppi di tre cifre"},
+        {"1.234.5", "il punto separa le migliaia solo prima di gruppi di tre cifre"},
+        {"12.50.00", "il punto separa le migliaia solo prima di gruppi di tre cifre"},
+        {"0.050,5", "il punto separa le migliaia solo prima di gruppi di tre cifre"},
+        {".", ""},
+    };
+    for (const auto &c : refused) {
+        EXPECT_FALSE(parseNumber(c.text)) << c.text;
+        EXPECT_EQ(readNumberText(c.text).reason, c.reason) << c.text;
+    }
     EXPECT_EQ(*parseInteger("000123"), 123);
     EXPECT_EQ(*parseInteger("-7"), -7);
     for (const char *bad : {"", "12a", " 1", "1.5", "+", "99999999999999999999"}) EXPECT_FALSE(parseInteger(bad)) << bad;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace bpx::test {
 namespace {
 
@@ -51,7 +53,9 @@ TEST_F(TabelleLavoroTest, TabellaLiberaVieneSvuotata) {
     EXPECT_EQ(VerificaTabellaLibera(t), "Esiste Libera");
     EXPECT_EQ(t.fileName(), "INTTMP.DB");
     EXPECT_FALSE(t.isOpen());
-    EXPECT_EQ(Righe("INTTMP.DB"), 0);
+    EXPECT_TRUE(t.isReserved());
+    t.open();   // takes the reservation over
+    EXPECT_EQ(t.recordCount(), 0);
 }
 
 TEST_F(TabelleLavoroTest, TabellaOccupataConCopiaLibera) {
@@ -64,6 +68,7 @@ TEST_F(TabelleLavoroTest, TabellaOccupataConCopiaLibera) {
     EXPECT_EQ(VerificaTabellaLibera(t), "Esiste Occupata");
     EXPECT_EQ(t.fileName(), "INTTM01.DB");
     EXPECT_FALSE(t.isOpen());
+    t.close();   // gives the copy back
     EXPECT_EQ(Righe("INTTM01.DB"), 0);
     EXPECT_EQ(altro.recordCount(), 3);
 }
@@ -91,7 +96,40 @@ TEST_F(TabelleLavoroTest, OccupataAncheLaPrimaCopia) {
     Table t(dir.path(), "INTTMP.DB");
     EXPECT_EQ(VerificaTabellaLibera(t), "Esiste Occupata");
     EXPECT_EQ(t.fileName(), "INTTM02.DB");
-    EXPECT_EQ(Righe("INTTM02.DB"), 0);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+// The table comes back held: a second caller right after the first, before either opened its table,
+// gets a table of its own, whether the base table exists or not; each caller's open takes its own over.
+TEST_F(TabelleLavoroTest, DueChiamateDiSeguitoHannoTabelleDiverse) {
+    Crea("INTTMP.DB", 2);
+    Table primo(dir.path(), "INTTMP.DB"), secondo(dir.path(), "INTTMP.DB");
+    EXPECT_EQ(VerificaTabellaLibera(primo), "Esiste Libera");
+    EXPECT_EQ(VerificaTabellaLibera(secondo), "Esiste Occupata");
+    EXPECT_EQ(secondo.fileName(), "INTTM01.DB");
+    tables::TableDef def = primo.definition();
+    secondo.createTable(def);
+    secondo.open(true);
+    primo.open();
+    EXPECT_EQ(primo.recordCount(), 0);
+
+    Table terzo(dir.path(), "GENSCAD.DB"), quarto(dir.path(), "GENSCAD.DB");
+    EXPECT_EQ(VerificaTabellaLibera(terzo), "Non Esiste");
+    EXPECT_EQ(VerificaTabellaLibera(quarto), "Esiste Occupata");
+    EXPECT_EQ(quarto.fileName(), "GENSC01.DB");
+    terzo.createTable(def);
+    quarto.createTable(def);
+    terzo.open();
+    quarto.open();
+    Table estraneo(dir.path(), "GENSCAD.DB");
+    EXPECT_NO_THROW(estraneo.open());   // a shared open leaves the table to other readers
+
+    // a name given back unused leaves nothing on disk
+    Table quinto(dir.path(), "LETTRAP.DB");
+    EXPECT_EQ(VerificaTabellaLibera(quinto), "Non Esiste");
+    RilasciaTabella(quinto, "LETTRAP.DB");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/LETTRAP.DB.lck"));
 }
 
 TEST_F(TabelleLavoroTest, ProssimoNomeTemporaneo) {

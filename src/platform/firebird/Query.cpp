@@ -69,29 +69,6 @@ std::optional<long long> scaledFromDecimal(const std::string &text, int digits) 
     return negative ? -v : v;
 }
 
-bool isPlainDecimal(const std::string &t) {
-    size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-    bool digit = false, dot = false;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') digit = true;
-        else if (t[i] == '.' && !dot) dot = true;
-        else return false;
-    }
-    return digit;
-}
-
-// An Italian number text ("1.234,5") as a plain decimal ("1234.5"), keeping every digit written.
-std::optional<std::string> decimalFromItalian(const std::string &text) {
-    const auto value = parseNumber(text);
-    if (!value) return std::nullopt;
-    std::string t;
-    for (char c : trim(text)) {
-        if (c == '.' || c == ' ') continue;
-        t += c == ',' ? '.' : c;
-    }
-    return isPlainDecimal(t) ? t : shortestDecimal(*value);
-}
-
 // "1250" with scale -2 -> "12,5": exact, without passing through a double.
 std::string scaledToText(long long value, int scale) {
     if (scale >= 0) {
@@ -231,7 +208,11 @@ Encoded encodeParam(const ParamValue &v, unsigned target, int targetScale, const
     const auto *real = std::get_if<double>(&v);
     const auto *date = std::get_if<Date>(&v);
     auto invalid = [&]() -> ConversionError {
-        return ConversionError("Valore non valido per il parametro " + name + ": " + describe(v));
+        std::string why;
+        // A text that looks like a number says why it was refused.
+        if (str)
+            if (std::string reason = readNumberText(*str).reason; !reason.empty()) why = " (" + reason + ")";
+        return ConversionError("Valore non valido per il parametro " + name + ": " + describe(v) + why);
     };
     const bool blankText = str && trim(*str).empty();
 
@@ -254,7 +235,10 @@ Encoded encodeParam(const ParamValue &v, unsigned target, int targetScale, const
         if (blankText) return nullValue();
         std::optional<std::string> decimal;
         if (real && std::isfinite(*real)) decimal = shortestDecimal(*real);
-        if (str) decimal = decimalFromItalian(*str);
+        if (str) {
+            NumberText n = readNumberText(*str);
+            if (n.ok) decimal = n.decimal;
+        }
         if (!decimal) throw invalid();
         const auto scaled = scaledFromDecimal(*decimal, -targetScale);
         if (!scaled) throw invalid();

@@ -1,7 +1,8 @@
 // Local SQL over the tables of one folder. Each table file the statement names is attached read-only to
-// an in-memory SQLite database (beyond SQLite's limit of attached files, copied into it instead), the
-// statement is translated from the old dialect and its whole answer is read into memory, so no file
-// stays locked while the answer is browsed. Columns that are date fields of a table come back as Date;
+// an in-memory SQLite database (beyond SQLite's limit of attached files, copied into it instead), on a
+// connection like the table engine's, where double-quoted names are always names. The statement is
+// translated from the old dialect and its whole answer is read into memory, so no file stays locked
+// while the answer is browsed. Columns that are date fields of a table come back as Date;
 // computed dates (MAX(Data), ...) come back as the stored ISO text.
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
@@ -65,6 +66,126 @@ struct LocalQuery::Impl {
         return static_cast<size_t>(i);
     }
 
+    void exec(Connection &db, const std::string &statement) const {
+        try {
+            db.exec(statement);
+        } catch (const SqlError &) {
+            fail(db.message());
+        }
+    }
+
+    void attach(Connection &db, const std::string &path, const std::string &alias) const {
+        try {
+            Statement st(db, "ATTACH DATABASE ? AS " + alias);
+            st.bind(1, fileUri(path));
+            st.done();
+        } catch (const TableError &) {
+            throw TableError("Impossibile leggere la tabella " + path + ": " + db.message());
+        }
+    }
+
+    // Beyond SQLite's limit of attached files, a table is copied into the query's own database.
+    void copyIn(Connection &db, const std::string &path, const std::string &alias) const {
+        attach(db, path, "src");
+        std::string create;
+        {
+            Statement st(db, "SELECT sql FROM src.sqlite_master WHERE type = 'table' AND name = 'data'");
+            if (st.step()) create = st.text(0);
+        }
+        const std::string head = "CREATE TABLE data";
+        if (create.compare(0, head.size(), head) != 0) throwNotATable(path);
+        exec(db, "CREATE TABLE main." + alias + create.substr(head.size()));
+        exec(db, "INSERT INTO main." + alias + " SELECT * FROM src.data");
+        exec(db, "DETACH DATABASE src");
+    }
+
+    // Every table file the statement names, attached read-only; the SQLite name of its records by the
+    // upper-cased file name as written.
+    std::map<std::string, std::string> attachTables(Connection &db) const {
+        std::map<std::string, std::string> refs;
+        std::vector<std::string> tables = localSqlTables(sql);
+        int limit = sqlite3_limit(db.handle(), SQLITE_LIMIT_ATTACHED, -1);
+        std::string base = resolvePath(normalizePath(folder));
+        if (!base.empty() && !directoryExists(base)) throw TableError("Cartella non trovata: " + base);
+        for (size_t i = 0; i < tables.size(); ++i) {
+            std::string name = normalizePath(tables[i]);
+            std::string path = resolvePath(!name.empty() && name[0] == '/' ? name : joinPath(base, name));
+            checkTableFile(path);
+            std::string alias = "t" + std::to_string(i);
+            if (static_cast<int>(i) < limit - 1) {
+                attach(db, path, alias);
+                refs[upper(name)] = alias + ".data";
+            } else {
+                copyIn(db, path, alias);
+                refs[upper(name)] = "main." + alias;
+            }
+        }
+        return refs;
+    }
+
+    // Runs the translated statement and keeps its whole answer, with the type of each column: date,
+    // boolean and date-time columns of a table as declared, the others as their first value shows.
+    void readAnswer(Connection &db, const std::string &translated) {
+        sqlite3 *raw = db.handle();
+        sqlite3_stmt *st = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(raw, translated.c_str(), -1, &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(raw));
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
+        if (!st) fail("istruzione vuota");
+        for (const char *p = tail; p && *p; ++p)
+            if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') fail("una sola istruzione per volta");
+        if (!sqlite3_stmt_readonly(st)) fail("sono ammesse solo istruzioni SELECT");
+
+        int n = sqlite3_column_count(st);
+        std::vector<std::string> columnNames;
+        std::vector<FieldType> columnTypes(static_cast<size_t>(n), FieldType::String);
+        std::vector<bool> typed(static_cast<size_t>(n), false);
+        for (int c = 0; c < n; ++c) {
+            columnNames.push_back(sqlite3_column_name(st, c));
+            const char *decl = sqlite3_column_decltype(st, c);
+            std::string u = upper(decl ? decl : "");
+            size_t k = static_cast<size_t>(c);
+            if (u == "DATE") columnTypes[k] = FieldType::Date;
+            else if (u == "BOOLEAN") columnTypes[k] = FieldType::Boolean;
+            else if (u == "DATETIME") columnTypes[k] = FieldType::DateTime;
+            typed[k] = u == "DATE" || u == "BOOLEAN" || u == "DATETIME";
+        }
+        std::vector<std::vector<Value>> answer;
+        for (;;) {
+            int r = sqlite3_step(st);
+            if (r == SQLITE_DONE) break;
+            if (r != SQLITE_ROW) fail(sqlite3_errmsg(raw));
+            std::vector<Value> row(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                size_t k = static_cast<size_t>(c);
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_NULL: break;
+                case SQLITE_INTEGER:
+                    row[k] = static_cast<long long>(sqlite3_column_int64(st, c));
+                    if (!typed[k]) columnTypes[k] = FieldType::Integer;
+                    break;
+                case SQLITE_FLOAT:
+                    row[k] = sqlite3_column_double(st, c);
+                    if (!typed[k]) columnTypes[k] = FieldType::Float;
+                    break;
+                default: {
+                    std::string text(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                     static_cast<size_t>(sqlite3_column_bytes(st, c)));
+                    if (columnTypes[k] == FieldType::Date) {
+                        if (auto date = Date::parseIso(text)) row[k] = *date;
+                    } else if (!text.empty()) {
+                        row[k] = std::move(text);
+                    }
+                }
+                }
+            }
+            answer.push_back(std::move(row));
+        }
+        names = std::move(columnNames);
+        types = std::move(columnTypes);
+        rows = std::move(answer);
+    }
+
     const Value &at(int i) const {
         size_t c = column(i);
         static const Value empty;
@@ -84,133 +205,16 @@ void LocalQuery::setSql(const std::string &statement) {
 
 void LocalQuery::open() {
     close();
-    std::string kind = firstWord(d->sql);
-    if (kind != "SELECT") d->fail("sono ammesse solo istruzioni SELECT");
-
-    sqlite3 *raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                                   SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
-    if (rc != SQLITE_OK) d->fail("impossibile preparare il motore SQL");
-    sqlite3_busy_timeout(raw, 10000);
-    auto exec = [&](const std::string &statement) {
-        char *err = nullptr;
-        if (sqlite3_exec(raw, statement.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errmsg(raw);
-            sqlite3_free(err);
-            d->fail(msg);
-        }
-    };
-    auto attach = [&](const std::string &path, const std::string &alias) {
-        sqlite3_stmt *st = nullptr;
-        std::string sql = "ATTACH DATABASE ? AS " + alias;
-        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) d->fail(sqlite3_errmsg(raw));
-        std::string uri = fileUri(path);
-        sqlite3_bind_text(st, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-        int r = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (r != SQLITE_DONE) throw TableError("Impossibile leggere la tabella " + path + ": " + sqlite3_errmsg(raw));
-    };
+    if (firstWord(d->sql) != "SELECT") d->fail("sono ammesse solo istruzioni SELECT");
+    Connection db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                  "query");
     // The old engine compares texts with LIKE case-sensitively.
-    exec("PRAGMA case_sensitive_like = ON");
-
-    std::map<std::string, std::string> refs;
-    std::vector<std::string> tables = localSqlTables(d->sql);
-    int limit = sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, -1);
-    std::string base = resolvePath(normalizePath(d->folder));
-    if (!base.empty() && !directoryExists(base)) throw TableError("Cartella non trovata: " + base);
-    for (size_t i = 0; i < tables.size(); ++i) {
-        std::string name = normalizePath(tables[i]);
-        std::string path = resolvePath(!name.empty() && name[0] == '/' ? name : joinPath(base, name));
-        checkTableFile(path);
-        std::string alias = "t" + std::to_string(i);
-        if (static_cast<int>(i) < limit - 1) {
-            attach(path, alias);
-            refs[upper(name)] = alias + ".data";
-        } else {
-            // More files than SQLite attaches at once: this one is copied into the query's own database.
-            attach(path, "src");
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(raw, "SELECT sql FROM src.sqlite_master WHERE type = 'table' AND name = 'data'", -1,
-                               &st, nullptr);
-            std::string create;
-            if (st && sqlite3_step(st) == SQLITE_ROW)
-                create = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
-            const std::string head = "CREATE TABLE data";
-            if (create.compare(0, head.size(), head) != 0) throwParadox(path);
-            exec("CREATE TABLE main." + alias + create.substr(head.size()));
-            exec("INSERT INTO main." + alias + " SELECT * FROM src.data");
-            exec("DETACH DATABASE src");
-            refs[upper(name)] = "main." + alias;
-        }
-    }
+    d->exec(db, "PRAGMA case_sensitive_like = ON");
+    auto refs = d->attachTables(db);
     std::string translated = translateLocalSql(d->sql, [&](const std::string &fileName) {
         return refs.at(upper(normalizePath(fileName)));
     });
-
-    sqlite3_stmt *st = nullptr;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(raw, translated.c_str(), -1, &st, &tail) != SQLITE_OK) d->fail(sqlite3_errmsg(raw));
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
-    if (!st) d->fail("istruzione vuota");
-    for (const char *p = tail; p && *p; ++p)
-        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') d->fail("una sola istruzione per volta");
-    if (!sqlite3_stmt_readonly(st)) d->fail("sono ammesse solo istruzioni SELECT");
-
-    int n = sqlite3_column_count(st);
-    std::vector<std::string> names;
-    std::vector<FieldType> types(static_cast<size_t>(n), FieldType::String);
-    std::vector<bool> typed(static_cast<size_t>(n), false);
-    for (int c = 0; c < n; ++c) {
-        names.push_back(sqlite3_column_name(st, c));
-        const char *decl = sqlite3_column_decltype(st, c);
-        std::string u = upper(decl ? decl : "");
-        if (u == "DATE") {
-            types[static_cast<size_t>(c)] = FieldType::Date;
-            typed[static_cast<size_t>(c)] = true;
-        } else if (u == "BOOLEAN") {
-            types[static_cast<size_t>(c)] = FieldType::Boolean;
-            typed[static_cast<size_t>(c)] = true;
-        } else if (u == "DATETIME") {
-            types[static_cast<size_t>(c)] = FieldType::DateTime;
-            typed[static_cast<size_t>(c)] = true;
-        }
-    }
-    std::vector<std::vector<Value>> rows;
-    for (;;) {
-        int r = sqlite3_step(st);
-        if (r == SQLITE_DONE) break;
-        if (r != SQLITE_ROW) d->fail(sqlite3_errmsg(raw));
-        std::vector<Value> row(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c) {
-            size_t k = static_cast<size_t>(c);
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER:
-                row[k] = static_cast<long long>(sqlite3_column_int64(st, c));
-                if (!typed[k]) types[k] = FieldType::Integer;
-                break;
-            case SQLITE_FLOAT:
-                row[k] = sqlite3_column_double(st, c);
-                if (!typed[k]) types[k] = FieldType::Float;
-                break;
-            default: {
-                std::string text(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                 static_cast<size_t>(sqlite3_column_bytes(st, c)));
-                if (types[k] == FieldType::Date) {
-                    if (auto date = Date::parseIso(text)) row[k] = *date;
-                } else if (!text.empty()) {
-                    row[k] = std::move(text);
-                }
-            }
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    d->names = std::move(names);
-    d->types = std::move(types);
-    d->rows = std::move(rows);
+    d->readAnswer(db, translated);
     d->pos = 0;
     d->active = true;
 }

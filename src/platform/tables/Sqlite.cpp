@@ -3,6 +3,11 @@
 #include "platform/tables/TableSupport.h"
 
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bpx::tables::detail {
 
@@ -44,8 +49,12 @@ Connection::Connection(const std::string &path, int flags, const std::string &wh
         throw TableError("Impossibile aprire la tabella " + what + ": " + msg);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A name in double quotes is a column, never a text: a field whose column is missing is an error
+    // instead of reading as its own name.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Readers and writers of other processes hold their locks for a moment only: wait, do not fail.
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 
 Connection::~Connection() {
@@ -176,6 +185,62 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::commit() {
     m_db.exec("COMMIT");
     m_open = false;
+}
+
+ReadTransaction::ReadTransaction(Connection &db, bool active) : m_db(db) {
+    if (!active || !sqlite3_get_autocommit(db.handle())) return;
+    Statement st(db, "BEGIN");
+    st.done();
+    m_open = true;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!m_open) return;
+    if (sqlite3_get_autocommit(m_db.handle())) return;   // ended by an error meanwhile
+    sqlite3_stmt *st = m_db.cached("COMMIT");
+    sqlite3_step(st);
+    sqlite3_reset(st);
+    m_db.release();
+}
+
+// The WAL index starts with two copies of a 48-byte header that the writer rewrites at each commit
+// (and at each restart of the log); readers compare the copies, so a torn read shows as a change.
+constexpr size_t kWalIndexHeader = 48;
+
+CommitWatch::~CommitWatch() { stop(); }
+
+void CommitWatch::watch(const std::string &tablePath) {
+    stop();
+    int fd = ::open((tablePath + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= 2 * kWalIndexHeader) {
+        void *p = ::mmap(nullptr, 2 * kWalIndexHeader, PROT_READ, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED) {
+            m_header = static_cast<const unsigned char *>(p);
+            m_mapped = 2 * kWalIndexHeader;
+        }
+    }
+    ::close(fd);
+    m_known = false;
+}
+
+void CommitWatch::stop() {
+    if (m_header) ::munmap(const_cast<unsigned char *>(m_header), m_mapped);
+    m_header = nullptr;
+    m_known = false;
+}
+
+bool CommitWatch::mayHaveChanged() const {
+    if (!m_header || !m_known) return true;
+    return std::memcmp(m_header, m_seen, kWalIndexHeader) != 0 ||
+           std::memcmp(m_header + kWalIndexHeader, m_seen, kWalIndexHeader) != 0;
+}
+
+void CommitWatch::remember() {
+    if (!m_header) return;
+    std::memcpy(m_seen, m_header, kWalIndexHeader);
+    m_known = std::memcmp(m_header + kWalIndexHeader, m_seen, kWalIndexHeader) == 0;
 }
 
 std::string quoteId(const std::string &name) { return quoted(name, '"'); }

@@ -1,7 +1,8 @@
 // The navigational cursor over one table: order of the current index, moves, record buffers, key
-// searches, ranges, locate, master-detail link and the editing cycle. A move re-reads the record it
-// lands on, so what any connection committed is seen at once; the cached order of the view is checked
-// against SQLite's data_version before it is trusted.
+// searches, ranges, locate, master-detail link and the editing cycle. A move seeks the record after (or
+// before) the current one's key in the index, reading a few more ahead; what was read ahead is trusted
+// only while SQLite's data_version says that no other connection committed, so what anyone posted is
+// seen at the next move.
 #include "platform/tables/TableImpl.h"
 
 #include "common/Paths.h"
@@ -122,6 +123,7 @@ void Table::Impl::requireOrder() const {
 void Table::Impl::applyIndex() {
     std::vector<std::string> fields;
     bool nocase = false, desc = false;
+    indexed = true;
     if (!indexFieldNames.empty()) {
         for (const auto &name : indexFieldNames) fields.push_back(def.fields[fieldIndex(name)].name);
         // The order of an index over those fields (or starting with them) keeps its collation.
@@ -134,6 +136,7 @@ void Table::Impl::applyIndex() {
                 found = true;
             }
         }
+        indexed = found;
     } else if (!indexName.empty()) {
         auto it = std::find_if(def.indexes.begin(), def.indexes.end(),
                                [&](const IndexDef &ix) { return upper(ix.name) == upper(indexName); });
@@ -180,7 +183,7 @@ void Table::Impl::changeIndex(const std::string &name, const std::vector<std::st
     }
     range.reset();
     buildWhere();
-    invalidateRows();
+    forgetPositions();
 }
 
 std::optional<std::vector<Value>> Table::Impl::masterValues() const {
@@ -248,7 +251,7 @@ void Table::Impl::syncMaster() {
     }
     if (!changed) return;
     buildWhere();
-    invalidateRows();
+    forgetPositions();
     state = TableState::Browse;
     toFirst();
 }
@@ -259,14 +262,36 @@ long long Table::Impl::readDataVersion() {
     return st.int64(0);
 }
 
-void Table::Impl::syncData() {
-    if (state == TableState::Inactive) return;
+// Another connection committed: what was read ahead and counted may be stale, and the record in hand is
+// read again (at once, or for a move only when the move needs it: a move goes on from the key it had).
+// A record deleted or moved out of the view meanwhile keeps its last values, so that the next move knows
+// where it stood.
+void Table::Impl::syncData(bool forMove) {
+    if (state == TableState::Inactive || !commits.mayHaveChanged()) return;
+    commits.remember();   // before reading, so that a commit from now on shows next time
     long long v = readDataVersion();
     if (v == dataVersion) return;
     dataVersion = v;
-    invalidateRows();
-    // A record deleted meanwhile keeps its last values, so that the next move knows where it stood.
-    if (state == TableState::Browse && curRowid) loadRecord(curRowid);
+    forgetPositions();
+    if (state != TableState::Browse || !curRowid) return;
+    if (forMove)
+        curStale = true;
+    else
+        rereadCurrent();
+}
+
+void Table::Impl::rereadCurrent() {
+    curStale = false;
+    std::vector<Value> binds = whereBinds;
+    binds.push_back(curRowid);
+    Statement st(*db, rowSelect() + " AND rowid = ?");
+    st.bindAll(binds);
+    if (st.step()) {
+        cur = readRow(st).values;
+        curInView = true;
+    } else {
+        curInView = false;
+    }
 }
 
 void Table::Impl::browseMode() {
@@ -282,105 +307,75 @@ void Table::Impl::browseMode() {
 
 // What every move does first: an open table, pending edits posted, and the master's and other
 // connections' changes taken in.
-void Table::Impl::readyToMove() {
+void Table::Impl::readyToMove(bool stepping) {
     checkOpen();
     browseMode();
     syncMaster();
-    syncData();
+    syncData(stepping);
 }
 
-void Table::Impl::invalidateRows() {
-    rowsValid = false;
-    rows.clear();
-    live = 0;
-    rowIndex.clear();
-    rowIndexValid = false;
-    posKnown = false;
+// Whether a step in direction dir must read the file: not while records read ahead are at hand and
+// nobody can have committed since.
+bool Table::Impl::mustRead(int dir) const {
+    return commits.mayHaveChanged() || aheadDir != dir || ahead.empty() || master != nullptr;
 }
 
-void Table::Impl::ensureRows() {
-    if (rowsValid) return;
-    dataVersion = readDataVersion();
-    rows.clear();
-    rowIndex.clear();
-    rowIndexValid = false;
-    posKnown = false;
-    if (!viewEmpty) {
-        Statement st(*db, "SELECT rowid FROM data WHERE " + where + " ORDER BY " + orderBy);
-        st.bindAll(whereBinds);
-        while (st.step()) {
-            long long r = st.int64(0);
-            if (r == curRowid) {
-                pos = rows.size();
-                posKnown = true;
-            }
-            rows.push_back(r);
-        }
-    }
-    live = rows.size();
-    rowsValid = true;
+// After a write, or a change of order or view: nothing read ahead or counted holds any more.
+void Table::Impl::forgetPositions() {
+    dropAhead();
+    ordinal.reset();
+    count.reset();
 }
 
-std::optional<size_t> Table::Impl::findIndex(long long rowid) {
-    ensureRows();
-    if (rowid == 0) return std::nullopt;
-    if (rows.size() <= 64) {
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == rowid) return i;
-        return std::nullopt;
-    }
-    if (!rowIndexValid) {
-        rowIndex.clear();
-        rowIndex.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i]) rowIndex.emplace(rows[i], i);
-        rowIndexValid = true;
-    }
-    auto it = rowIndex.find(rowid);
-    if (it == rowIndex.end()) return std::nullopt;
-    return it->second;
+void Table::Impl::dropAhead() {
+    ahead.clear();
+    aheadDir = 0;
+    aheadToEnd = false;
+    batch = 0;
 }
 
-// Index of the current record in the view. When the record is no longer in it (deleted, or moved out of
-// the range by someone), the cursor stands on the crack before the record that follows its last values.
-size_t Table::Impl::currentIndex(bool &crack) {
-    ensureRows();
-    crack = false;
-    if (!(posKnown && pos < rows.size() && rows[pos] == curRowid)) {
-        posKnown = false;
-        if (auto i = findIndex(curRowid)) {
-            pos = *i;
-            posKnown = true;
-        }
-    }
-    if (posKnown) return pos;
-    crack = true;
-    long long r = neighbour(true);
-    if (r)
-        if (auto i = findIndex(r)) return *i;
-    return rows.size();
+std::string Table::Impl::rowSelect() const { return "SELECT rowid, " + columnList + " FROM data WHERE " + where; }
+
+Table::Impl::Row Table::Impl::readRow(const Statement &st) const {
+    Row row;
+    row.rowid = st.int64(0);
+    row.values.resize(def.fields.size());
+    for (size_t i = 0; i < def.fields.size(); ++i) row.values[i] = st.column(static_cast<int>(i) + 1, def.fields[i].type);
+    return row;
 }
 
-void Table::Impl::fillCurrent(const Statement &st, int firstColumn, long long rowid) {
-    for (size_t i = 0; i < def.fields.size(); ++i)
-        cur[i] = st.column(firstColumn + static_cast<int>(i), def.fields[i].type);
-    if (rowid != curRowid) {
-        curRowid = rowid;
-        posKnown = false;
+void Table::Impl::setCurrentRow(Row &&row) {
+    if (row.rowid != curRowid) {
+        curRowid = row.rowid;
         anchor.reset();
         ++moves;
     }
+    cur = std::move(row.values);
+    curInView = true;
+    curStale = false;
 }
 
 bool Table::Impl::loadRecord(long long rowid) {
     Statement st(*db, selectSql);
     st.bind(1, rowid);
     if (!st.step()) return false;
-    fillCurrent(st, 0, rowid);
+    if (rowid != curRowid) {
+        curRowid = rowid;
+        anchor.reset();
+        ++moves;
+        dropAhead();
+        ordinal.reset();
+    }
+    for (size_t i = 0; i < def.fields.size(); ++i) cur[i] = st.column(static_cast<int>(i), def.fields[i].type);
+    curInView = true;
+    curStale = false;
     return true;
 }
 
+// A jump (key search, bookmark, locate): the cursor lands on a record whose place is not known.
 void Table::Impl::setCurrent(long long rowid) {
+    dropAhead();
+    ordinal.reset();
     if (!loadRecord(rowid)) clearCurrent();
 }
 
@@ -388,26 +383,11 @@ void Table::Impl::clearCurrent() {
     if (curRowid) ++moves;
     curRowid = 0;
     cur.assign(def.fields.size(), Value{});
-    posKnown = false;
+    curInView = false;
+    curStale = false;
     anchor.reset();
-}
-
-// Lands on the first record from index start going in direction dir that still exists.
-bool Table::Impl::stepTo(long long start, int dir) {
-    ensureRows();
-    for (long long i = start; i >= 0 && i < static_cast<long long>(rows.size()); i += dir) {
-        long long r = rows[static_cast<size_t>(i)];
-        if (!r) continue;
-        if (loadRecord(r)) {
-            pos = static_cast<size_t>(i);
-            posKnown = true;
-            return true;
-        }
-        rows[static_cast<size_t>(i)] = 0;   // deleted since the list was read
-        --live;
-        if (rowIndexValid) rowIndex.erase(r);
-    }
-    return false;
+    dropAhead();
+    ordinal.reset();
 }
 
 long long Table::Impl::firstRowid(const std::string &extraWhere, const std::vector<Value> &extraBinds,
@@ -424,50 +404,142 @@ long long Table::Impl::firstRowid(const std::string &extraWhere, const std::vect
 
 // The first record of the view (in the order, or reversed) that meets extraWhere, read in one statement.
 bool Table::Impl::loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse) {
+    dropAhead();
+    ordinal.reset();
     if (viewEmpty) return false;
-    std::string sql = "SELECT rowid, " + columnList + " FROM data WHERE " + where;
+    std::string sql = rowSelect();
     if (!extraWhere.empty()) sql += " AND " + extraWhere;
     sql += " ORDER BY " + (reverse ? reverseOrderBy : orderBy) + " LIMIT 1";
     Statement st(*db, sql);
     st.bindAll(whereBinds);
     st.bindAll(extraBinds, static_cast<int>(whereBinds.size()) + 1);
     if (!st.step()) return false;
-    fillCurrent(st, 1, st.int64(0));
+    setCurrentRow(readRow(st));
+    return true;
+}
+
+// Reads up to limit records of the view that come after (dir 1) or before (dir -1) a position (the
+// index fields' values followed by the rowid), in the order of travel, appending them to out. Each
+// statement is one range of the index: the records with the same key and a rowid beyond, then those
+// with the same leading fields and the next field beyond, level by level up to the first field. Empty
+// values sort first, as SQLite's indexes keep them. True when the end of the view was reached.
+bool Table::Impl::readBeyond(const std::vector<Value> &pos, int dir, size_t limit, std::deque<Row> &out) {
+    if (viewEmpty) return true;
+    const bool after = dir > 0;
+    const size_t n = order.size();
+    const std::string &orderText = after ? orderBy : reverseOrderBy;
+    auto run = [&](const std::string &cond, const std::vector<Value> &binds) {
+        Statement st(*db, rowSelect() + " AND " + cond + " ORDER BY " + orderText + " LIMIT ?");
+        st.bindAll(whereBinds);
+        st.bindAll(binds, static_cast<int>(whereBinds.size()) + 1);
+        st.bind(static_cast<int>(whereBinds.size() + binds.size()) + 1, static_cast<long long>(limit - out.size()));
+        while (st.step()) out.push_back(readRow(st));
+        return out.size() >= limit;
+    };
+    // Records of the same key never share a rowid: with a unique order that level is empty.
+    std::vector<std::string> prefix;
+    std::vector<Value> prefixBinds;
+    for (size_t i = 0; i < n; ++i) prefix.push_back(equalTo(order[i].expr, pos[i], prefixBinds));
+    {
+        std::vector<Value> binds = prefixBinds;
+        binds.push_back(pos[n]);
+        std::string cond = join(prefix, " AND ");
+        cond += std::string(cond.empty() ? "" : " AND ") + (after ? "rowid > ?" : "rowid < ?");
+        if (run(cond, binds)) return false;
+    }
+    for (size_t level = n; level-- > 0;) {
+        prefix.pop_back();
+        prefixBinds.clear();
+        for (size_t i = 0; i < level; ++i) equalTo(order[i].expr, pos[i], prefixBinds);
+        const OrderColumn &c = order[level];
+        const Value &v = pos[level];
+        const bool up = after != c.desc;   // the column's value grows in the direction of travel
+        std::vector<std::pair<std::string, bool>> beyond;   // condition, binds v
+        if (up)
+            beyond.push_back(isNull(v) ? std::make_pair(c.expr + " IS NOT NULL", false)
+                                       : std::make_pair(c.expr + " > ?", true));
+        else if (!isNull(v))
+            beyond = {{c.expr + " < ?", true}, {c.expr + " IS NULL", false}};
+        for (const auto &[test, bindsValue] : beyond) {
+            std::vector<Value> binds = prefixBinds;
+            if (bindsValue) binds.push_back(v);
+            std::string cond = join(prefix, " AND ");
+            cond += (cond.empty() ? "" : " AND ") + test;
+            if (run(cond, binds)) return false;
+        }
+    }
     return true;
 }
 
 void Table::Impl::toFirst() {
-    bool found = rowsValid ? stepTo(0, 1) : loadFirst("", {}, false);
-    if (!found) clearCurrent();
+    dropAhead();
+    ordinal.reset();
+    if (!viewEmpty) {
+        std::deque<Row> rows;
+        batch = 16;
+        Statement st(*db, rowSelect() + " ORDER BY " + orderBy + " LIMIT ?");
+        st.bindAll(whereBinds);
+        st.bind(static_cast<int>(whereBinds.size()) + 1, static_cast<long long>(batch));
+        while (st.step()) rows.push_back(readRow(st));
+        if (!rows.empty()) {
+            aheadToEnd = rows.size() < batch;
+            setCurrentRow(std::move(rows.front()));
+            rows.pop_front();
+            ahead = std::move(rows);
+            aheadDir = 1;
+            ordinal = 1;
+        }
+    }
+    if (ordinal != 1) clearCurrent();
     bof = true;
     eof = curRowid == 0;
 }
 
 void Table::Impl::toLast() {
-    bool found = rowsValid ? stepTo(static_cast<long long>(rows.size()) - 1, -1) : loadFirst("", {}, true);
-    if (!found) clearCurrent();
+    if (!loadFirst("", {}, true)) clearCurrent();
+    if (curRowid && count) ordinal = count;
     eof = true;
     bof = curRowid == 0;
 }
+
+// The position moves go on from: the current record's key, or where a record this cursor moved out of
+// the view stood.
+std::vector<Value> Table::Impl::position() const { return anchor ? *anchor : currentKeyValues(); }
 
 bool Table::Impl::stepOne(int dir) {
     if (curRowid == 0) {
         eof = bof = true;
         return false;
     }
-    bool crack = false;
-    size_t idx = currentIndex(crack);
-    long long start = dir > 0 ? static_cast<long long>(crack ? idx : idx + 1) : static_cast<long long>(idx) - 1;
-    if (stepTo(start, dir)) {
+    if (aheadDir != dir) {
+        dropAhead();
+        aheadDir = dir;
+    }
+    if (ahead.empty() && !aheadToEnd) {
+        // Reading ahead grows while the cursor keeps going the same way; an order no index serves is
+        // sorted by SQLite at each read, so it reads much further at once.
+        size_t cap = indexed ? 256 : 65536;
+        batch = batch == 0 ? 1 : std::min(cap, batch * 4);
+        aheadToEnd = readBeyond(position(), dir, batch, ahead);
+    }
+    if (!ahead.empty()) {
+        bool wasInView = curInView && !anchor && !curStale;
+        setCurrentRow(std::move(ahead.front()));
+        ahead.pop_front();
+        if (ordinal && wasInView) *ordinal += dir;
+        else ordinal.reset();
         eof = bof = false;
         return true;
     }
+    // Nothing beyond. A cursor whose record left the view lands on the last (or first) record of it.
+    if (curStale) rereadCurrent();
+    bool lost = !curInView || anchor;
     if (dir > 0) {
+        if (lost) toLast();
         eof = true;
-        if (crack && !stepTo(static_cast<long long>(rows.size()) - 1, -1)) clearCurrent();
     } else {
+        if (lost) toFirst();
         bof = true;
-        if (crack && !stepTo(0, 1)) clearCurrent();
     }
     if (curRowid == 0) eof = bof = true;
     return false;
@@ -480,13 +552,57 @@ std::vector<Value> Table::Impl::currentKeyValues() const {
     return vals;
 }
 
-// The record right after (or before) the current one in the view, found by its key values.
+// The record right after (or before) the current position in the view, found by its key values.
 long long Table::Impl::neighbour(bool after) {
-    std::vector<OrderColumn> cols = order;
-    cols.push_back({-1, "rowid", false});
-    std::vector<Value> binds;
-    std::string pred = lexPredicate(cols, anchor ? *anchor : currentKeyValues(), after, true, binds);
-    return firstRowid(pred, binds, !after);
+    std::deque<Row> rows;
+    readBeyond(position(), after ? 1 : -1, 1, rows);
+    return rows.empty() ? 0 : rows.front().rowid;
+}
+
+// Records of the view before a position: the sum of the same index ranges a backward move reads.
+long long Table::Impl::countBefore(const std::vector<Value> &pos) {
+    if (viewEmpty) return 0;
+    const size_t n = order.size();
+    long long total = 0;
+    auto add = [&](const std::string &cond, const std::vector<Value> &binds) {
+        Statement st(*db, "SELECT count(*) FROM data WHERE " + where + " AND " + cond);
+        st.bindAll(whereBinds);
+        st.bindAll(binds, static_cast<int>(whereBinds.size()) + 1);
+        st.step();
+        total += st.int64(0);
+    };
+    std::vector<std::string> prefix;
+    std::vector<Value> prefixBinds;
+    for (size_t i = 0; i < n; ++i) prefix.push_back(equalTo(order[i].expr, pos[i], prefixBinds));
+    {
+        std::vector<Value> binds = prefixBinds;
+        binds.push_back(pos[n]);
+        std::string cond = join(prefix, " AND ");
+        add(cond + (cond.empty() ? "" : " AND ") + "rowid < ?", binds);
+    }
+    for (size_t level = n; level-- > 0;) {
+        prefix.pop_back();
+        prefixBinds.clear();
+        for (size_t i = 0; i < level; ++i) equalTo(order[i].expr, pos[i], prefixBinds);
+        const OrderColumn &c = order[level];
+        const Value &v = pos[level];
+        std::string cond = join(prefix, " AND ");
+        if (!cond.empty()) cond += " AND ";
+        std::vector<Value> binds = prefixBinds;
+        if (!c.desc) {
+            if (isNull(v)) continue;
+            binds.push_back(v);
+            add(cond + "(" + c.expr + " < ? OR " + c.expr + " IS NULL)", binds);
+        } else {
+            if (isNull(v)) {
+                add(cond + c.expr + " IS NOT NULL", binds);
+            } else {
+                binds.push_back(v);
+                add(cond + c.expr + " > ?", binds);
+            }
+        }
+    }
+    return total;
 }
 
 std::vector<Value> Table::Impl::coerceKey(const std::vector<Value> &values, const char *what) const {
@@ -650,12 +766,14 @@ Table::~Table() {
 
 void Table::setDirectory(const std::string &dir) {
     if (isOpen()) throw TableError("La tabella " + d->label() + " è aperta: impossibile cambiarne la cartella");
+    d->giveBackReservation();
     d->directory = dir;
     d->fileDef.reset();
 }
 
 void Table::setFileName(const std::string &fileName) {
     if (isOpen()) throw TableError("La tabella " + d->label() + " è aperta: impossibile cambiarne il nome");
+    d->giveBackReservation();
     d->fileName = withDbExtension(fileName);
     d->fileDef.reset();
 }
@@ -702,11 +820,15 @@ void Table::open(bool exclusive) {
     std::string dir = resolvePath(normalizePath(d->directory));
     std::string p = tablePath(dir, d->fileName);
     checkTableFile(p);
-    if (!d->lock.acquire(p, exclusive)) throwBusy(p);
+    if (d->reserved) {
+        // The open takes over the reservation.
+        d->reserved = false;
+        if (!exclusive) d->lock.share();
+    } else if (!d->lock.acquire(p, exclusive)) {
+        throwBusy(p);
+    }
     try {
-        d->db = std::make_unique<Connection>(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, d->fileName);
-        configureConnection(*d->db);
-        d->def = readDefinition(*d->db, p);
+        d->db = openTableFile(p, d->fileName, d->def);
         d->path = p;
         d->exclusive = exclusive;
         std::vector<std::string> cols, marks;
@@ -729,11 +851,13 @@ void Table::open(bool exclusive) {
         d->curRowid = 0;
         ++d->moves;
         d->dataVersion = d->readDataVersion();
-        d->invalidateRows();
+        d->commits.watch(p);
+        d->forgetPositions();
         d->buildWhere();
         d->toFirst();
     } catch (...) {
         d->state = TableState::Inactive;
+        d->commits.stop();
         d->db.reset();
         d->lock.release();
         throw;
@@ -741,10 +865,14 @@ void Table::open(bool exclusive) {
 }
 
 void Table::close() {
-    if (d->state == TableState::Inactive) return;
+    if (d->state == TableState::Inactive) {
+        d->giveBackReservation();
+        return;
+    }
     d->state = TableState::Inactive;
-    d->invalidateRows();
+    d->forgetPositions();
     d->range.reset();
+    d->commits.stop();
     d->db.reset();
     d->lock.release();
     if (d->curRowid) ++d->moves;
@@ -794,17 +922,26 @@ void Table::last() {
 }
 
 void Table::next() {
-    d->readyToMove();
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, d->mustRead(1));
+    d->readyToMove(true);
     d->stepOne(1);
 }
 
 void Table::prior() {
-    d->readyToMove();
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, d->mustRead(-1));
+    d->readyToMove(true);
     d->stepOne(-1);
 }
 
 int Table::moveBy(int n) {
-    d->readyToMove();
+    d->checkOpen();
+    d->browseMode();
+    ReadTransaction reads(*d->db, true);
+    d->readyToMove(true);
     int dir = n < 0 ? -1 : 1;
     int moved = 0;
     for (int k = 0; k < std::abs(n); ++k) {
@@ -831,7 +968,7 @@ bool Table::isEmpty() const {
     d->syncMaster();
     d->syncData();
     if (d->viewEmpty) return true;
-    if (d->rowsValid) return d->live == 0;
+    if (d->count) return *d->count == 0;
     return d->firstRowid("", {}, false) == 0;
 }
 
@@ -840,24 +977,23 @@ long long Table::recordCount() const {
     d->syncMaster();
     d->syncData();
     if (d->viewEmpty) return 0;
-    if (d->rowsValid) return static_cast<long long>(d->live);
-    Statement st(*d->db, "SELECT COUNT(*) FROM data WHERE " + d->where);
-    st.bindAll(d->whereBinds);
-    st.step();
-    return st.int64(0);
+    if (!d->count) {
+        Statement st(*d->db, "SELECT COUNT(*) FROM data WHERE " + d->where);
+        st.bindAll(d->whereBinds);
+        st.step();
+        d->count = st.int64(0);
+    }
+    return *d->count;
 }
 
+// Counted on demand (and kept while the cursor steps and nobody writes): moves never pay for it.
 long long Table::recNo() const {
     d->checkOpen();
     d->syncMaster();
     d->syncData();
-    if (d->state == TableState::Insert || d->curRowid == 0) return 0;
-    bool crack = false;
-    size_t idx = d->currentIndex(crack);
-    if (crack) return 0;
-    if (d->live == d->rows.size()) return static_cast<long long>(idx) + 1;
-    return std::count_if(d->rows.begin(), d->rows.begin() + static_cast<long>(idx) + 1,
-                         [](long long r) { return r != 0; });
+    if (d->state == TableState::Insert || d->curRowid == 0 || !d->curInView || d->anchor) return 0;
+    if (!d->ordinal) d->ordinal = d->countBefore(d->currentKeyValues()) + 1;
+    return *d->ordinal;
 }
 
 Bookmark Table::bookmark() const { return Bookmark{isOpen() ? d->curRowid : 0}; }
@@ -879,12 +1015,15 @@ void Table::refresh() {
     d->browseMode();
     d->syncMaster();
     d->dataVersion = d->readDataVersion();
-    d->invalidateRows();
+    d->forgetPositions();
     if (d->curRowid == 0) {
         d->toFirst();
         return;
     }
-    if (d->loadRecord(d->curRowid)) return;
+    if (d->loadRecord(d->curRowid)) {
+        d->curInView = d->firstRowid("rowid = ?", {d->curRowid}, false) != 0;
+        return;
+    }
     // The record is gone: stand on the one that followed it (or, at the end, on the one before).
     long long r = d->neighbour(true);
     if (!r) r = d->neighbour(false);
@@ -994,18 +1133,18 @@ void Table::post() {
         }
         tx.commit();
     }
-    // The cached order stays right unless the record may have moved in it or left the view.
+    // The cursor follows the record to its new place; if the edit took it out of the range or the
+    // master's records, it stays in hand and the next move goes on from where it stood, so that "edit,
+    // post, next" walks the whole range.
     bool moved = inserting;
     for (size_t i : changed) {
         for (const auto &c : d->order) moved = moved || c.field == static_cast<int>(i);
         for (const auto &name : d->detailFields) moved = moved || findField(d->def, name) == static_cast<int>(i);
     }
     d->state = TableState::Browse;
-    if (moved) d->invalidateRows();
+    d->forgetPositions();
     d->setCurrent(rowid);
     d->eof = d->bof = false;
-    // An edit that took the record out of the range or the master's records: it stays in hand, and the
-    // next move goes on from where it stood, so that "edit, post, next" walks the whole range.
     if (moved && !inserting && !d->viewEmpty && d->firstRowid("rowid = ?", {rowid}, false) == 0)
         d->anchor = oldKey;
 }
@@ -1026,31 +1165,18 @@ void Table::deleteRecord() {
     d->syncData();
     if (d->curRowid == 0) throw TableError("Operazione non possibile: la tabella " + d->label() + " è vuota");
     long long gone = d->curRowid;
-    std::optional<size_t> idx;
-    if (d->rowsValid) {
-        bool crack = false;
-        size_t i = d->currentIndex(crack);
-        if (!crack) idx = i;
-    }
-    // Neighbours by key, for when the cached order is not there to tell them.
-    long long after = idx ? 0 : d->neighbour(true);
-    long long before = idx || after ? 0 : d->neighbour(false);
     {
         Statement st(*d->db, "DELETE FROM data WHERE rowid = ?");
         st.bind(1, gone);
         st.done();
     }
-    if (idx) {
-        d->rows[*idx] = 0;
-        --d->live;
-        if (d->rowIndexValid) d->rowIndex.erase(gone);
-        if (!d->stepTo(static_cast<long long>(*idx) + 1, 1) && !d->stepTo(static_cast<long long>(*idx) - 1, -1))
-            d->clearCurrent();
-    } else {
-        d->invalidateRows();
-        long long r = after ? after : before;
-        if (!r || !d->loadRecord(r)) d->clearCurrent();
-    }
+    // The cursor goes on to the record that followed, by the deleted one's key (or back to the one
+    // before it at the end).
+    d->forgetPositions();
+    d->curInView = false;
+    long long r = d->neighbour(true);
+    if (!r) r = d->neighbour(false);
+    if (!r || !d->loadRecord(r)) d->clearCurrent();
     d->eof = d->bof = d->curRowid == 0;
 }
 
@@ -1096,7 +1222,7 @@ void Table::setRange(const std::vector<Value> &start, const std::vector<Value> &
     Impl::Range r{d->coerceKey(start, "l'intervallo"), d->coerceKey(end, "l'intervallo")};
     d->range = r;
     d->buildWhere();
-    d->invalidateRows();
+    d->forgetPositions();
     d->toFirst();
 }
 
@@ -1105,7 +1231,7 @@ void Table::cancelRange() {
     d->browseMode();
     d->range.reset();
     d->buildWhere();
-    d->invalidateRows();
+    d->forgetPositions();
     d->toFirst();
 }
 
@@ -1145,7 +1271,7 @@ void Table::setMasterLink(Table *master, const std::vector<std::string> &masterF
     if (!isOpen()) return;
     for (const auto &name : d->detailFields) d->fieldIndex(name);
     d->buildWhere();
-    d->invalidateRows();
+    d->forgetPositions();
     d->toFirst();
 }
 

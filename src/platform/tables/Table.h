@@ -109,7 +109,14 @@ public:
     std::vector<std::string> indexFields() const;
 
     void open(bool exclusive = false);        // throws TableError: missing folder/table, held exclusively
-    void close();
+    void close();                             // also gives back a reservation
+
+    // Holds the table exclusively without opening it (the file need not exist yet), so that nobody else
+    // can open, reserve, create or replace it until this cursor's own open takes the hold over (keeping
+    // it exclusive, or sharing it for an open that is not) or close() gives it back. createTable,
+    // emptyTable and deleteTable work under it. False when someone else has the table open or reserved.
+    bool reserve();
+    bool isReserved() const;
     bool isOpen() const;
     bool isExclusive() const;
     TableState state() const;

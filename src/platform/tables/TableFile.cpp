@@ -5,6 +5,7 @@
 
 #include "common/Paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -151,17 +152,48 @@ std::string dirName(const std::string &path) {
     return path.substr(0, slash);
 }
 
-bool isSqliteFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    char header[16] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+namespace {
+
+unsigned readLe16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+
+// The header of a Paradox data file (.DB): record and header sizes, file type 0 (keyed) or 2 (not
+// keyed), block size in kilobytes, number of fields and the version of the format (3.0 to 7.x).
+bool isParadoxHeader(const unsigned char *h, size_t size, long long fileSize) {
+    if (size < 0x58) return false;
+    unsigned recordSize = readLe16(h), headerSize = readLe16(h + 2);
+    unsigned fileType = h[4], blockKb = h[5], fields = readLe16(h + 0x21), version = h[0x39];
+    bool blockOk = blockKb == 1 || blockKb == 2 || blockKb == 3 || blockKb == 4 || blockKb == 8 || blockKb == 16 ||
+                   blockKb == 32;
+    return recordSize > 0 && headerSize >= 0x58 && headerSize <= fileSize && (fileType == 0 || fileType == 2) &&
+           blockOk && fields > 0 && fields <= 255 && version >= 3 && version <= 12;
 }
 
-void throwParadox(const std::string &path) {
-    throw TableError("Il file " + path +
-                     " non è una tabella di BrinaPX (probabilmente è una tabella Paradox): convertire le "
-                     "tabelle della cartella con \"bpx import-paradox " + dirName(path) + "\"");
+} // namespace
+
+FileKind fileKind(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return FileKind::Missing;
+    long long fileSize = static_cast<long long>(in.tellg());
+    in.seekg(0);
+    unsigned char h[100] = {};
+    in.read(reinterpret_cast<char *>(h), sizeof h);
+    size_t got = static_cast<size_t>(in.gcount());
+    if (got == sizeof h && std::memcmp(h, "SQLite format 3", 16) == 0) {
+        // Our tables carry their own application id; a file with another one belongs to someone else.
+        unsigned long long appId = (static_cast<unsigned long long>(h[68]) << 24) | (h[69] << 16) | (h[70] << 8) | h[71];
+        if (appId == static_cast<unsigned long long>(kApplicationId)) return FileKind::Table;
+        return appId == 0 ? FileKind::UnmarkedSqlite : FileKind::OtherSqlite;
+    }
+    if (isParadoxHeader(h, got, fileSize)) return FileKind::Paradox;
+    return FileKind::Unknown;
+}
+
+void throwNotATable(const std::string &path) {
+    if (fileKind(path) == FileKind::Paradox)
+        throw TableError("Il file " + path +
+                         " non è una tabella di BrinaPX (probabilmente è una tabella Paradox): convertire le "
+                         "tabelle della cartella con \"bpx import-paradox " + dirName(path) + "\"");
+    throw TableError("Il file " + path + " è danneggiato o non è una tabella");
 }
 
 void throwBusy(const std::string &path) { throw TableError("Tabella " + path + " in uso da un altro utente"); }
@@ -170,7 +202,17 @@ void checkTableFile(const std::string &path) {
     std::string dir = dirName(path);
     if (!directoryExists(dir)) throw TableError("Cartella non trovata: " + dir);
     if (!fileExists(path)) throw TableError("Tabella non trovata: " + path);
-    if (!isSqliteFile(path)) throwParadox(path);
+    switch (fileKind(path)) {
+    case FileKind::Table: return;
+    case FileKind::UnmarkedSqlite: {
+        // An SQLite file without our mark: its structure decides, read without writing anything.
+        Connection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, baseName(path));
+        db.exec("PRAGMA query_only = 1");
+        readDefinition(db, path);
+        return;
+    }
+    default: throwNotATable(path);
+    }
 }
 
 bool FileLock::acquire(const std::string &tablePath, bool exclusive) {
@@ -205,6 +247,14 @@ bool FileLock::acquire(const std::string &tablePath, bool exclusive) {
     throw TableError("Impossibile riservare la tabella " + tablePath);
 }
 
+void FileLock::share() {
+    if (m_fd < 0) return;
+    int rc;
+    do {
+        rc = ::flock(m_fd, LOCK_SH);
+    } while (rc != 0 && errno == EINTR);
+}
+
 void FileLock::release() {
     if (m_fd >= 0) {
         ::close(m_fd);   // closing the only descriptor of this open file description drops the flock
@@ -212,22 +262,29 @@ void FileLock::release() {
     }
 }
 
-void configureConnection(Connection &db) {
+std::unique_ptr<Connection> openTableFile(const std::string &path, const std::string &what, TableDef &def) {
+    auto db = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, what);
+    // Nothing is written until the file has shown that it holds one of our tables.
+    db->exec("PRAGMA query_only = 1");
+    def = readDefinition(*db, path);
+    db->exec("PRAGMA query_only = 0");
     std::string mode;
     {
-        Statement st(db, "PRAGMA journal_mode");
+        Statement st(*db, "PRAGMA journal_mode");
         if (st.step()) mode = st.text(0);
     }
     if (upper(mode) != "WAL") {
         try {
-            Statement st(db, "PRAGMA journal_mode=WAL");
+            Statement st(*db, "PRAGMA journal_mode=WAL");
             st.done();
         } catch (const TableError &) {
             // read-only file: it is only read
         }
     }
-    db.exec("PRAGMA synchronous=NORMAL");
-    db.exec("PRAGMA mmap_size=268435456");
+    // No memory map of the file: SQLite drops and rebuilds the whole map at the first read after any
+    // other connection's commit, which made every move after a write cost more than the move itself.
+    db->exec("PRAGMA synchronous=NORMAL");
+    return db;
 }
 
 int findField(const TableDef &def, const std::string &name) {
@@ -290,6 +347,15 @@ TableDef readDefinition(Connection &db, const std::string &path) {
         }
     }
     if (def.fields.empty()) throw TableError("Il file " + path + " non contiene una tabella valida");
+    // Every field listed must have its column: a missing one would otherwise read as empty forever.
+    std::vector<std::string> columns;
+    {
+        Statement st(db, "SELECT name FROM pragma_table_info('data')");
+        while (st.step()) columns.push_back(upper(st.text(0)));
+    }
+    for (const auto &f : def.fields)
+        if (std::find(columns.begin(), columns.end(), upper(f.name)) == columns.end())
+            throw TableError("Il file " + path + " non contiene una tabella valida: manca la colonna del campo " + f.name);
     return def;
 }
 
@@ -366,6 +432,9 @@ void Table::createTable(const TableDef &def) {
     std::string dir = dirName(p);
     if (!directoryExists(dir)) throw TableError("Cartella non trovata: " + dir);
     if (fileExists(p)) throw TableError("La tabella " + p + " esiste già");
+    // Someone else's reservation of the name (a working table being made) keeps others from creating it.
+    FileLock lock;
+    if (!d->reserved && !lock.acquire(p, true)) throwBusy(p);
     std::string tmp = uniqueTempName(p);
     removeTableFiles(tmp);
     try {
@@ -396,7 +465,7 @@ void Table::emptyTable() {
         d->db->exec("DELETE FROM data");
         d->db->exec("DELETE FROM autoinc");
         tx.commit();
-        d->invalidateRows();
+        d->forgetPositions();
         d->clearCurrent();
         d->eof = d->bof = true;
         return;
@@ -404,27 +473,50 @@ void Table::emptyTable() {
     std::string p = path();
     checkTableFile(p);
     FileLock lock;
-    if (!lock.acquire(p, true)) throwBusy(p);
-    Connection db(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, d->fileName);
-    configureConnection(db);
-    readDefinition(db, p);
-    WriteTransaction tx(db);
-    db.exec("DELETE FROM data");
-    db.exec("DELETE FROM autoinc");
+    if (!d->reserved && !lock.acquire(p, true)) throwBusy(p);
+    TableDef def;
+    auto db = openTableFile(p, d->fileName, def);
+    WriteTransaction tx(*db);
+    db->exec("DELETE FROM data");
+    db->exec("DELETE FROM autoinc");
     tx.commit();
 }
 
 void Table::deleteTable() {
-    close();
+    if (isOpen()) close();
     std::string p = path();
     std::string dir = dirName(p);
     if (!directoryExists(dir)) throw TableError("Cartella non trovata: " + dir);
     if (!fileExists(p)) throw TableError("Tabella non trovata: " + p);
     FileLock lock;
-    if (!lock.acquire(p, true)) throwBusy(p);
+    if (!d->reserved && !lock.acquire(p, true)) throwBusy(p);
     removeTableFiles(p);
-    ::unlink(lockPathOf(p).c_str());
+    // A reserved table keeps its lock file, still held, for the table that will take its place.
+    if (!d->reserved) ::unlink(lockPathOf(p).c_str());
     d->fileDef.reset();
+}
+
+bool Table::reserve() {
+    if (isOpen()) throw TableError("La tabella " + d->label() + " è aperta: impossibile riservarla");
+    if (d->reserved) return true;
+    std::string p = path();
+    std::string dir = dirName(p);
+    if (!directoryExists(dir)) throw TableError("Cartella non trovata: " + dir);
+    if (!d->lock.acquire(p, true)) return false;
+    d->reserved = true;
+    return true;
+}
+
+bool Table::isReserved() const { return d->reserved; }
+
+void Table::Impl::giveBackReservation() {
+    if (!reserved) return;
+    reserved = false;
+    // A lock file for a table that was never made is not left behind; removing it while holding it is
+    // safe, as an open that locked the old file finds it gone and locks the new one.
+    std::string p = self->path();
+    if (!fileExists(p)) ::unlink(lockPathOf(p).c_str());
+    lock.release();
 }
 
 void Table::copyTable(const std::string &srcDir, const std::string &srcFile, const std::string &dstDir,

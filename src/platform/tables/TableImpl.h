@@ -1,15 +1,15 @@
-// The state behind a Table cursor. Records are read in the order of the current index from a cached
-// list of rowids (the "view": the whole table, or the records inside the range and the master link).
-// The list is only a cache: it is dropped on this cursor's own writes that move records and whenever
-// SQLite's data_version says that another connection committed, and rebuilt on the next move that needs
-// it. Key searches, locate and the first move after opening go straight to SQL and need no list.
+// The state behind a Table cursor. A move goes from the key of the current record to the next one in
+// the order of the current index with one index seek (a keyset query), reading a few records ahead; what
+// was read ahead is dropped on this cursor's own writes and whenever SQLite's data_version says that
+// another connection committed, so a move costs the same whatever the table's size and whoever writes.
+// Ordinal positions (record number, record count) are counted on demand and kept until the data change.
 #pragma once
 #include "platform/tables/TableSupport.h"
 
 #include <memory>
+#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace bpx::tables {
@@ -36,6 +36,7 @@ struct Table::Impl {
     std::unique_ptr<detail::Connection> db;
     detail::FileLock lock;
     bool exclusive = false;
+    bool reserved = false;                     // lock held for a closed table (see Table::reserve)
     TableDef def;
     mutable std::optional<TableDef> fileDef;   // read from the file while the table is closed
     TableState state = TableState::Inactive;
@@ -60,19 +61,27 @@ struct Table::Impl {
     std::string where = "1";
     std::vector<Value> whereBinds;
 
-    // Cached order of the view; 0 marks a record this cursor deleted since the list was read.
-    std::vector<long long> rows;
-    size_t live = 0;
-    bool rowsValid = false;
-    std::unordered_map<long long, size_t> rowIndex;
-    bool rowIndexValid = false;
+    // Records read ahead of the current one, in the direction of travel, with their values.
+    struct Row {
+        long long rowid = 0;
+        std::vector<Value> values;
+    };
+    std::deque<Row> ahead;
+    int aheadDir = 0;                          // 1 forwards, -1 backwards, 0 nothing read ahead
+    bool aheadToEnd = false;                   // `ahead` runs up to the end of the view
+    size_t batch = 0;                          // how many records the next read ahead asks for
+    bool indexed = true;                       // an SQLite index serves the current order
     long long dataVersion = -1;
+    detail::CommitWatch commits;               // tells cheaply when nobody can have committed
+    // Ordinal positions, counted on demand: valid until the data, the order or the view change.
+    std::optional<long long> ordinal;          // record number of the current record
+    std::optional<long long> count;            // records in the view
 
     // Current record.
     long long curRowid = 0;
     std::vector<Value> cur;
-    bool posKnown = false;
-    size_t pos = 0;
+    bool curInView = false;                    // false: deleted or moved out of the view meanwhile
+    bool curStale = false;                     // someone committed since the record in hand was read
     bool eof = true, bof = true;
     // Where a record this cursor moved out of the view stood before: the next move goes on from there.
     std::optional<std::vector<Value>> anchor;
@@ -88,6 +97,7 @@ struct Table::Impl {
     // Helpers (Table.cpp).
     const std::string &label() const { return fileName; }
     void checkOpen() const;
+    void giveBackReservation();
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
     void changeIndex(const std::string &name, const std::vector<std::string> &fields);
@@ -95,25 +105,29 @@ struct Table::Impl {
     void buildWhere();
     std::optional<std::vector<Value>> masterValues() const;
     void syncMaster();
-    void syncData();
+    void syncData(bool forMove = false);
+    void rereadCurrent();
     void browseMode();
-    void readyToMove();
+    void readyToMove(bool stepping = false);   // stepping: next, prior, move by
+    bool mustRead(int dir) const;
     long long readDataVersion();
-    void invalidateRows();
-    void ensureRows();
-    std::optional<size_t> findIndex(long long rowid);
-    size_t currentIndex(bool &crack);
+    void forgetPositions();
+    void dropAhead();
     bool loadRecord(long long rowid);
     void setCurrent(long long rowid);
+    void setCurrentRow(Row &&row);
     void clearCurrent();
-    bool stepTo(long long start, int dir);
     void toFirst();
     void toLast();
     bool stepOne(int dir);
+    std::string rowSelect() const;             // "SELECT rowid, <fields> FROM data WHERE <view>"
+    Row readRow(const detail::Statement &st) const;
     long long firstRowid(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
-    void fillCurrent(const detail::Statement &st, int firstColumn, long long rowid);
+    bool readBeyond(const std::vector<Value> &position, int dir, size_t limit, std::deque<Row> &out);
+    std::vector<Value> position() const;
     long long neighbour(bool after);
+    long long countBefore(const std::vector<Value> &position);
     std::vector<Value> currentKeyValues() const;
     bool seekEqual(const std::vector<Value> &values);
     void seekNearest(const std::vector<Value> &values);

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,8 +22,13 @@ struct SqlError : TableError {
     int code;
 };
 
-// One connection to one table file. Prepared statements are kept by their text and reset after each
-// use, so that no read transaction outlives a call and every read sees what others have committed.
+// How long a statement waits for another connection's lock before it fails as busy.
+inline constexpr int kBusyTimeoutMs = 10000;
+
+// One connection to one table file (or to the local query's own database in memory): double-quoted
+// names are always names, and a busy file is waited for. Prepared statements are kept by their text and
+// reset after each use, so that no read transaction outlives a call and every read sees what others
+// have committed.
 class Connection {
 public:
     Connection(const std::string &path, int flags, const std::string &what);
@@ -81,6 +87,40 @@ private:
     bool m_open = true;
 };
 
+// Several reads as one: the statements inside see the same snapshot and take the file's read locks once.
+// Does nothing when active is false or a transaction is already open.
+class ReadTransaction {
+public:
+    ReadTransaction(Connection &db, bool active);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+private:
+    Connection &m_db;
+    bool m_open = false;
+};
+
+// What another connection's commit leaves behind in a WAL table's shared index (the "-shm" file): its
+// header changes with every commit, so while it stays the same nobody has written, which is known
+// without starting a read transaction (and taking the file's locks) for each move.
+class CommitWatch {
+public:
+    CommitWatch() = default;
+    ~CommitWatch();
+    CommitWatch(const CommitWatch &) = delete;
+    CommitWatch &operator=(const CommitWatch &) = delete;
+    void watch(const std::string &tablePath);   // after the first read; quietly nothing when there is no index
+    void stop();
+    // False only when the header is known and unchanged since remember().
+    bool mayHaveChanged() const;
+    void remember();
+private:
+    const unsigned char *m_header = nullptr;
+    size_t m_mapped = 0;
+    unsigned char m_seen[48] = {};
+    bool m_known = false;
+};
+
 std::string quoteId(const std::string &name);        // "name" with inner quotes doubled
 std::string quoteText(const std::string &text);      // 'text' with inner quotes doubled
 
@@ -113,14 +153,16 @@ std::string resolvePath(const std::string &path);
 std::string tablePath(const std::string &dir, const std::string &fileName);  // resolved
 std::string withDbExtension(const std::string &fileName);                    // "PNOTA" -> "PNOTA.DB"
 std::string lockPathOf(const std::string &tablePath);
-bool isSqliteFile(const std::string &path);
+// What the first bytes of a file say it is.
+enum class FileKind { Missing, Table, UnmarkedSqlite, OtherSqlite, Paradox, Unknown };
+FileKind fileKind(const std::string &path);
 std::string baseName(const std::string &path);
 std::string dirName(const std::string &path);
 
-// Throws the engine's errors for a table that cannot be reached: missing folder, missing file, a file
-// that is not one of our tables (a Paradox table left behind).
+// Throws the engine's errors for a table that cannot be reached: missing folder, missing file, a
+// Paradox table left behind, or a file that is damaged or not a table at all.
 void checkTableFile(const std::string &path);
-[[noreturn]] void throwParadox(const std::string &path);
+[[noreturn]] void throwNotATable(const std::string &path);
 
 // flock() on NAME.DB.lck: shared while a table is open, exclusive while it is open exclusively or being
 // replaced. Never an fcntl lock on the SQLite file: closing any descriptor of that file would drop
@@ -135,6 +177,7 @@ public:
     // for another reason (a read-only folder still allows a shared open without the lock file).
     bool acquire(const std::string &tablePath, bool exclusive);
     void release();
+    void share();                             // an exclusive lock becomes a shared one
     bool held() const { return m_fd >= 0; }
 private:
     int m_fd = -1;
@@ -147,8 +190,10 @@ TableDef readDefinition(Connection &db, const std::string &path);
 void validateDefinition(const TableDef &def, const std::string &path);
 std::vector<std::string> createStatements(const TableDef &def);
 
-// WAL journal and synchronous=NORMAL: a committed post survives a crash of the process.
-void configureConnection(Connection &db);
+// Opens a table file for use: its structure is read and checked before anything is written to it, so
+// that a file that is not one of our tables is left exactly as it was; then the WAL journal and
+// synchronous=NORMAL, so that a committed post survives a crash of the process.
+std::unique_ptr<Connection> openTableFile(const std::string &path, const std::string &what, TableDef &def);
 
 int findField(const TableDef &def, const std::string &name);  // case-insensitive, -1 when missing
 

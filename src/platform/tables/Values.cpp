@@ -30,6 +30,14 @@ constexpr TypeInfo kTypes[] = {
     throw ConversionError("Valore non valido per il campo " + f.name + ": \"" + text + "\"");
 }
 
+// A number text that cannot be read: the message says why when the text looks like a number.
+[[noreturn]] void badNumber(const FieldDef &f, const std::string &text) {
+    std::string why = readNumberText(text).reason;
+    if (why.empty()) badValue(f, text);
+    if (f.name.empty()) throw ConversionError("Valore non valido: \"" + text + "\" (" + why + ")");
+    throw ConversionError("Valore non valido per il campo " + f.name + ": \"" + text + "\" (" + why + ")");
+}
+
 // Seconds since midnight from "HH:MM", "HH:MM:SS" (":" or "." between the parts).
 std::optional<int> parseTime(const std::string &text) {
     int parts[3] = {0, 0, 0};
@@ -195,7 +203,7 @@ Value coerce(const Value &v, const FieldDef &f) {
         if (s) {
             if (trim(*s).empty()) return {};
             if (auto x = parseNumber(*s)) return *x;
-            badValue(f, *s);
+            badNumber(f, *s);
         }
         break;
     case FieldType::Date:
@@ -265,6 +273,8 @@ double toFloat(const Value &v, const FieldDef &f) {
             if (auto p = parseDateTime(*s)) return p->date.dayNumber() + p->secs / 86400.0;
         } else if (auto x = parseNumber(*s)) {
             return *x;
+        } else {
+            badNumber(f, *s);
         }
         badValue(f, *s);
     }
@@ -278,7 +288,7 @@ long long toInteger(const Value &v, const FieldDef &f) {
             return static_cast<long long>(std::floor(toFloat(v, f)));
         if (auto n = parseInteger(trim(*s))) return *n;
         if (auto x = parseNumber(*s)) return std::llround(*x);
-        badValue(f, *s);
+        badNumber(f, *s);
     }
     return std::llround(toFloat(v, f));
 }

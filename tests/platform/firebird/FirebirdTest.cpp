@@ -223,6 +223,7 @@ TEST_F(FirebirdTest, ItalianTextsAreReadAsNumbersAndDates) {
         {1, "1.234,56", "12,5", "25/12/2023", "42", "1234,56"},
         {2, "0,285", "-0,01", "1/2/2024", "", "0,29"},        // halves away from zero; empty text is NULL
         {3, "-0,285", "1.000", "2024-03-01", "-7", "-0,29"},
+        {4, "12.50", "0.05", "2/1/2024", "", "12,5"},           // a lone dot that cannot group thousands
     };
     for (const auto &r : rows) {
         Transaction tr(db);
@@ -242,7 +243,8 @@ TEST_F(FirebirdTest, ItalianTextsAreReadAsNumbersAndDates) {
     q.open();
     const char *expected[][4] = {{"1234,56", "12,5", "25/12/2023", "42"},
                                  {"0,29", "-0,01", "01/02/2024", ""},
-                                 {"-0,29", "1000", "01/03/2024", "-7"}};
+                                 {"-0,29", "1000", "01/03/2024", "-7"},
+                                 {"12,5", "0,05", "02/01/2024", ""}};
     for (const auto &e : expected) {
         ASSERT_FALSE(q.eof());
         for (int i = 0; i < 4; ++i) EXPECT_EQ(q.field(i).asString(), e[i]);
@@ -262,6 +264,12 @@ TEST_F(FirebirdTest, TextThatIsNoNumberIsRefusedNamingParameterAndStatement) {
     EXPECT_NE(text.find("'dieci'"), std::string::npos) << text;
     EXPECT_NE(text.find("INSERT INTO T (N)"), std::string::npos) << text;
     EXPECT_THROW(q.execSql(), ConversionError);
+    // a number written ambiguously is refused, saying why, rather than read a hundred times too large
+    q.setParam("IMPORTO", std::string("1.23,5"));
+    const std::string ambiguous = test::messageOf([&] { q.execSql(); });
+    EXPECT_NE(ambiguous.find("'1.23,5' (il punto separa le migliaia solo prima di gruppi di tre cifre)"),
+              std::string::npos)
+        << ambiguous;
 }
 
 TEST_F(FirebirdTest, EngineErrorsCarryTheMessageAndTheFirstLine) {

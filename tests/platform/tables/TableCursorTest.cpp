@@ -235,6 +235,15 @@ TEST_F(TableCursor, FieldsReadAndWriteInItalianForm) {
     t.fieldByName("Attivo").setBoolean(false);
     t.fieldByName("Codice").setString("33");
     EXPECT_THROW(t.fieldByName("Importo").setString("dodici"), ConversionError);
+    // a lone dot that cannot separate thousands is the decimal point; what stays ambiguous is refused
+    for (auto [text, value] : std::vector<std::pair<const char *, double>>{{"12.50", 12.5}, {"0.05", 0.05}}) {
+        t.fieldByName("Importo").setString(text);
+        EXPECT_DOUBLE_EQ(t.fieldByName("Importo").asFloat(), value) << text;
+    }
+    EXPECT_EQ(messageOf([&] { t.fieldByName("Importo").setString("1.23,5"); }),
+              "Valore non valido per il campo Importo: \"1.23,5\" (il punto separa le migliaia solo prima di "
+              "gruppi di tre cifre)");
+    t.fieldByName("Importo").setString("1.234,56");
     EXPECT_THROW(t.fieldByName("Data").setString("31/02/2025"), ConversionError);
     t.post();
     t.refresh();
@@ -444,7 +453,7 @@ TEST_F(TableCursor, WhatOneCursorPostsTheOtherReadsAtOnce) {
     other.setIndexName("NOME");
     other.first();
     other.next();
-    other.prior();   // the order of the view is now cached
+    other.prior();   // records are read ahead
     EXPECT_EQ(other.fieldByName("Codice").asInteger(), 6);
 
     appendCliente(t, {7, "Marroni", Date::fromYmd(2024, 5, 5), 1, "Bari"});
@@ -508,7 +517,7 @@ TEST(TableCursorOrder, EqualKeysAndEmptyValuesOnADescendingIndex) {
         {3, true, 6}, {6, false, 1}, {2, true, 5}, {4, true, 1}};
     for (const auto &c : cases) {
         t.first();
-        t.next();   // the cached order is in use
+        t.next();   // records are read ahead
         ASSERT_TRUE(t.locate("Codice", c.standOn));
         ASSERT_TRUE(other.findKey({c.standOn}));
         other.deleteRecord();

@@ -164,10 +164,17 @@ TEST(TableFiles, MissingFoldersTablesAndParadoxFilesAreNamed) {
     bpx::test::TempDir dir;
     fs::create_directories(dir.file("PNOTA"));
     {
+        // a Paradox table's header: record size 26, header 2048 bytes, not keyed, 1 KB blocks, three
+        // fields, format 7
         std::ofstream px(dir.file("PNOTA/PNOTA.DB"), std::ios::binary);
-        const char header[] = {0x1a, 0x00, 0x00, 0x08, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-        px.write(header, sizeof header);
+        std::string header(2048, '\0');
+        header[0] = 0x1a;
+        header[3] = 0x08;
+        header[4] = 0x02;
+        header[5] = 0x01;
+        header[0x21] = 0x03;
+        header[0x39] = 0x0c;
+        px.write(header.data(), static_cast<std::streamsize>(header.size()));
     }
     struct Case { std::string dir, file, message; } cases[] = {
         {dir.file("NONCE"), "CAUSALI.DB", "Cartella non trovata: " + dir.file("NONCE")},
@@ -336,7 +343,7 @@ TEST(TableFiles, APostIsSeenByAnotherProcessAtOnce) {
     Table reader(dir.path(), "CLIENTI.DB");
     reader.open();
     reader.first();
-    reader.next();   // its view of the table is cached now
+    reader.next();   // records are read ahead now
     child.go();
     ASSERT_EQ(child.ready(), 0);
     EXPECT_EQ(reader.recordCount(), 7);
