@@ -210,6 +210,7 @@ void TQMTRicercheForm::costruisci() {
     m_griglia->setSelectionMode(QAbstractItemView::SingleSelection);
     m_griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_griglia->horizontalHeader()->setStretchLastSection(true);
+    m_griglia->resizeColumnsToContents();
     m_griglia->verticalHeader()->setDefaultSectionSize(20);
     principale->addWidget(m_griglia, 1);
 
