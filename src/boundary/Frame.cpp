@@ -4,6 +4,8 @@
 #include "boundary/Frame.h"
 
 #include "common/Cp1252.h"
+#include "common/Errors.h"
+#include "common/Paths.h"
 #include "platform/ui/Automation.h"
 
 #include <algorithm>
@@ -77,7 +79,13 @@ int EseguiChiamata(const char *subject, std::uint32_t utente, GruppoParametri gr
         Contesto contesto;
         contesto.store = std::make_unique<TTabXForm>(TTabXForm::Modo::Database);
         contesto.store->SetUserPerNum(utente);
+        // Without its user a call has no folders: it would work on whatever the current folder holds.
+        if (!contesto.store->UtenteRegistrato())
+            throw Error("Utente " + std::to_string(utente) + " sconosciuto: non è tra gli utenti del programma");
         caricaParametri(*contesto.store, utente, gruppoParametri);
+        if (trim(contesto.store->GetV(kLavoro.nomeTenuto)).empty())
+            throw Error(std::string("Parametro \"") + kLavoro.nomeUtente + "\" non impostato per l'utente " +
+                        std::to_string(utente) + " nella ditta \"" + contesto.store->GetDitta() + "\"");
         if (gruppo(gruppoParametri).connetteArchivio) {
             contesto.store->IBDatabase1().disconnect();
             contesto.store->ConnettiDatabase1("Archivio");   // reports its own failure and goes on

@@ -145,6 +145,19 @@ void Database::disconnect() {
 
 bool Database::connected() const { return d->attachment != nullptr; }
 
+bool Database::ping() {
+    if (!d->attachment) return false;
+    Status st;
+    try {
+        d->attachment->ping(&st);
+        return true;
+    } catch (const FbException &) {
+    }
+    // Each handle is ended as far as the engine still can; what it cannot end is dropped all the same.
+    disconnect();
+    return false;
+}
+
 bool Database::relationExists(const std::string &name) {
     Transaction tr(*this, {TransactionParam::ReadCommitted, TransactionParam::RecVersion, TransactionParam::NoWait,
                            TransactionParam::Read});
