@@ -201,9 +201,7 @@ std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRigh
 
 std::string TContabilizzaFattura::Normalizzato(const std::string &conto) const {
     if (conto.empty()) return conto;
-    std::string codice = conto, descrizione;
-    TNormConForm(m_dataModule).NormConto(codice, descrizione);
-    return codice;
+    return TNormConForm(m_dataModule).NormConto(conto).Testo();
 }
 
 std::optional<Date> TContabilizzaFattura::DataRegistrazioneDi(const FatturaDaContabilizzare &f) const {

@@ -195,7 +195,7 @@ TEST_F(ContoFormTest, SottocontoConSpaziPuntiOTroppoLungoRifiutato) {
     };
     const long long conti = numeroConti();
     for (const auto &c : casi) {
-        TContoForm f(nullptr, "F88", "fornitore", "", *dataModule);
+        TContoForm f(nullptr, "F88", TipoPersona::Fornitore, "", *dataModule, orologio);
         lista(f)->setCurrentIndex(1);
         scrivi(f, "EditSottoconto", c.sottoconto);
         copione(std::string("answer OK ") + c.avviso + "\n");
@@ -226,7 +226,7 @@ TEST_F(ContoFormTest, NomeDallInizioEImportiAllItaliana) {
         t.fieldByName("TotaleAPAvere").setFloat(-12.3);
         t.post();
     }
-    TContoForm f(nullptr, "321", "cliente", conto, *dataModule);
+    TContoForm f(nullptr, "321", TipoPersona::Cliente, conto, *dataModule, orologio);
     f.show();
     for (const char *campo : {"EditRagSoc", "EditDescrizione", "EditCodice", "EditSottoconto"}) {
         auto *e = f.findChild<QLineEdit *>(campo);
@@ -247,11 +247,11 @@ TEST_F(ContoFormTest, NomeDallInizioEImportiAllItaliana) {
 TEST_F(ContoFormTest, CodiceDellaPersonaPiuLungoDellaColonna) {
     aggiungiPersona("CLIENTI", "1234567890", "Dieci Caratteri", "");
     {
-        TContoForm f(nullptr, "1234567890", "cliente", "", *dataModule);
+        TContoForm f(nullptr, "1234567890", TipoPersona::Cliente, "", *dataModule, orologio);
         EXPECT_EQ(testo(f, "EditRagSoc"), "Dieci Caratteri");
     }
     {
-        TContoForm f(nullptr, "12345678901", "cliente", "", *dataModule);
+        TContoForm f(nullptr, "12345678901", TipoPersona::Cliente, "", *dataModule, orologio);
         EXPECT_EQ(testo(f, "EditRagSoc"), "");
         EXPECT_EQ(testo(f, "EditSottoconto"), "678901");
     }

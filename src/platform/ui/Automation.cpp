@@ -905,9 +905,11 @@ private:
     bool m_idleCheckPending = false;
 };
 
-// This module's runner while it is installed, and the ones taken away but not yet deleted.
-QPointer<AutomationHub> g_hub;
-std::vector<QPointer<AutomationHub>> g_retired;
+// This module's runner while it is installed, and the ones taken away but not yet deleted. Never
+// destroyed: the unload hook (releaseHooks) may run after the module's static objects are gone, when the
+// process exits with the library still loaded.
+QPointer<AutomationHub> &g_hub = *new QPointer<AutomationHub>;
+std::vector<QPointer<AutomationHub>> &g_retired = *new std::vector<QPointer<AutomationHub>>;
 
 // The runner of the process, whichever module made it.
 QObject *sharedHub() {
@@ -1093,6 +1095,12 @@ std::optional<std::string> CallScope::failure() {
 }
 
 void releaseHooks() {
+    // Without an application its children, the runners among them, are already gone.
+    if (!QCoreApplication::instance()) {
+        g_retired.clear();
+        g_hub = nullptr;
+        return;
+    }
     std::vector<QPointer<AutomationHub>> hubs = std::move(g_retired);
     g_retired.clear();
     hubs.emplace_back(g_hub);
