@@ -11,6 +11,7 @@
 #include "platform/tables/TableSupport.h"
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 namespace bpx::tables {
@@ -51,9 +52,21 @@ std::optional<FieldType> fieldTypeOf(Ty t) {
 bool isText(Ty t) { return t == Ty::Text || t == Ty::Memo; }
 bool isDate(Ty t) { return t == Ty::Date || t == Ty::DateTime; }
 
-// 'mm/dd/yyyy' (one-digit month and day, two-digit years as Date reads them) or an ISO date.
-std::optional<Date> monthFirstDate(const std::string &text) {
+// 'mm/dd/yyyy' (one-digit month and day, two-digit years as Date reads them) or an ISO date, each
+// optionally followed by a time "hh:mm[:ss]"; the seconds of the day in time.
+std::optional<Date> monthFirstDate(const std::string &text, int &time) {
     std::string t = trim(text);
+    time = 0;
+    size_t blank = t.find(' ');
+    if (blank != std::string::npos) {
+        std::string clock = trim(t.substr(blank + 1));
+        t = t.substr(0, blank);
+        int h = 0, m = 0, sec = 0;
+        char extra = 0;
+        int n = std::sscanf(clock.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &extra);
+        if (n < 2 || n > 3 || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0) return std::nullopt;
+        time = h * 3600 + m * 60 + sec;
+    }
     size_t a = t.find('/');
     size_t b = a == std::string::npos ? a : t.find('/', a + 1);
     if (b != std::string::npos)
@@ -274,21 +287,28 @@ private:
         throw LocalSqlError("campo sconosciuto: " + e.name + where(e.pos));
     }
 
-    // A quoted text that meets a date becomes the date it writes month first.
-    void asDate(R &r) const {
+    // A quoted text that meets a date becomes the date it writes month first, as the field stores it.
+    void asDate(R &r, Ty as = Ty::Date) const {
         if (!r.literal) return;
-        auto d = monthFirstDate(r.literal->text);
-        if (!d || d->isEmpty())
+        int time = 0;
+        auto d = monthFirstDate(r.literal->text, time);
+        if (!d || d->isEmpty() || (time && as != Ty::DateTime))
             throw LocalSqlError("data non valida: '" + r.literal->text + "' (le date si scrivono mese/giorno/anno)" +
                                 where(r.literal->pos));
-        r.sql = quoteText(d->toIso());
-        r.ty = Ty::Date;
+        std::string text = d->toIso();
+        if (as == Ty::DateTime) {
+            char clock[16];
+            std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", time / 3600, time / 60 % 60, time % 60);
+            text += clock;
+        }
+        r.sql = quoteText(text);
+        r.ty = as;
         r.literal = nullptr;
     }
 
     void meet(R &a, R &b) const {
-        if (isDate(a.ty)) asDate(b);
-        if (isDate(b.ty)) asDate(a);
+        if (isDate(a.ty)) asDate(b, a.ty);
+        if (isDate(b.ty)) asDate(a, b.ty);
     }
 
     R expr(const Expr &e, const Scope &scope) {

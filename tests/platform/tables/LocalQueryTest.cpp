@@ -76,6 +76,7 @@ TEST(LocalQuery, AnswersReadLikeATable) {
             GROUP BY 1 ORDER BY 1)", "2023 1 7|2024 4 197,75"},
         {R"(SELECT SUBSTRING(Nome FROM 1 FOR 3) FROM "CLIENTI.DB" WHERE Codice = 1)", "Bia"},
         {R"(SELECT Codice FROM "CLIENTI.DB" WHERE Nome IS NULL)", "6"},
+        {R"(SELECT Codice, Attivo FROM "CLIENTI.DB" WHERE Attivo = TRUE ORDER BY Codice)", "1 True|3 True|5 True"},
     };
     for (const auto &c : cases) EXPECT_EQ(answer(f, c.sql), c.expected) << c.sql;
 

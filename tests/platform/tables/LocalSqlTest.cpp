@@ -40,11 +40,12 @@ protected:
         TableDef mov;
         mov.fields = {{"Numero", FieldType::Integer, 0, true}, {"Data", FieldType::Date, 0, false},
                       {"Testo", FieldType::String, 20, false}, {"Note", FieldType::Memo, 0, false},
-                      {"Importo", FieldType::Float, 0, false}, {"Conto", FieldType::String, 6, false}};
+                      {"Importo", FieldType::Float, 0, false}, {"Conto", FieldType::String, 6, false},
+                      {"Registrato", FieldType::DateTime, 0, false}};
         mov.primaryKey = {"Numero"};
         fill(dir.path(), "MOVIMENTI.DB", mov,
              {{1LL, Date::fromYmd(2024, 12, 25), std::string("12/25/2024"), std::string("Pagato Rossi"), 100.5,
-               std::string("C1")},
+               std::string("C1"), std::string("2024-12-25 10:30:00")},
               {2LL, Date::fromYmd(2024, 1, 10), std::string("Rossi"), std::string("pagato rossi"), 20.0,
                std::string("C2")},
               {3LL, Date::fromYmd(2023, 6, 30), std::string("rossi mario"), Value(), 7.25, std::string("C1")},
@@ -106,6 +107,8 @@ TEST_F(LocalSql, DatesMeetDatesAndTextsStayTexts) {
         {"Data - 7 = '12/18/2024'", "1"},
         {"Data IS NULL", "4"},
         {"EXTRACT(MONTH FROM Data) = 6", "3"},
+        {"Registrato = '12/25/2024 10:30'", "1"},
+        {"Registrato >= '12/25/2024' AND Registrato < '12/25/2024 10:30:01'", "1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(answer(std::string("SELECT Numero") + kMov + "WHERE " + c.where + " ORDER BY Numero"), c.expected)
@@ -191,6 +194,8 @@ TEST_F(LocalSql, RefusalsAndErrorsSayWhatAndWhere) {
         {R"(SELECT Numero FROM "MOVIMENTI.DB" WHERE Data = '25/12/2024')",
          "data non valida: '25/12/2024' (le date si scrivono mese/giorno/anno) (posizione 48)"},
         {R"(SELECT Cognome FROM "MOVIMENTI.DB")", "campo sconosciuto: Cognome (posizione 8)"},
+        {R"(SELECT Numero FROM "MOVIMENTI.DB" WHERE Data = '12/25/2024 10:30')",
+         "data non valida: '12/25/2024 10:30' (le date si scrivono mese/giorno/anno) (posizione 48)"},
         {R"(SELECT B.Testo FROM "MOVIMENTI.DB" M)", "tabella sconosciuta: B (posizione 8)"},
     };
     for (const auto &c : cases) {
