@@ -18,6 +18,8 @@ void uso() {
                  "  bpx gui [DIR] [--utente N]   la finestra dell'host con le funzioni della libreria\n"
                  "  bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n"
                  "                               chiama una funzione della libreria (buf:TESTO passa un buffer)\n"
+                 "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
+                 "                               una SELECT sulle tabelle locali della cartella\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
 }
 
@@ -58,6 +60,7 @@ int main(int argc, char **argv) {
         else if (comando == "demo") stato = ComandoDemo(opzioni);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
+        else if (comando == "sql") stato = ComandoSql(opzioni);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();
