@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace bpx::tables {
@@ -175,7 +176,7 @@ private:
         for (const auto &item : sel.items)
             if (!item.alias.empty()) scope.aliases.push_back(upper(item.alias));
 
-        std::vector<std::string> items;
+        std::vector<std::string> items, itemSql;
         for (const auto &item : sel.items) {
             const Expr &e = *item.expr;
             if (e.kind == Expr::Kind::Star) {
@@ -192,6 +193,7 @@ private:
                 continue;
             }
             R r = expr(e, scope);
+            itemSql.push_back(r.sql);
             std::string name = item.alias;
             if (name.empty()) name = e.kind == Expr::Kind::Column ? columnName(e, scope) : item.text;
             items.push_back(r.sql + " AS " + quoteId(name));
@@ -200,13 +202,59 @@ private:
         std::string out = std::string("SELECT ") + (sel.distinct ? "DISTINCT " : "") + joinList(items, ", ");
         if (!from.empty()) out += " FROM " + joinList(from, ", ");
         if (sel.where) out += " WHERE " + expr(*sel.where, scope).sql;
-        if (!sel.groupBy.empty()) {
-            std::vector<std::string> g;
-            for (const auto &e : sel.groupBy) g.push_back(expr(*e, scope).sql);
-            out += " GROUP BY " + joinList(g, ", ");
-        }
+        std::vector<std::string> g;
+        for (const auto &e : sel.groupBy) g.push_back(expr(*e, scope).sql);
+        if (!g.empty()) out += " GROUP BY " + joinList(g, ", ");
+        checkGrouping(sel, scope, itemSql, g);
         if (sel.having) out += " HAVING " + expr(*sel.having, scope).sql;
         return out;
+    }
+
+    static bool isAggregate(const Expr &e) {
+        return e.kind == Expr::Kind::Call && e.name != "UPPER" && e.name != "LOWER";
+    }
+
+    static bool hasAggregate(const Expr &e) {
+        if (isAggregate(e)) return true;
+        for (const auto &a : e.args)
+            if (hasAggregate(*a)) return true;
+        return false;
+    }
+
+    static void bareColumns(const Expr &e, std::vector<const Expr *> &out) {
+        if (isAggregate(e)) return;
+        if (e.kind == Expr::Kind::Column || e.kind == Expr::Kind::Star) out.push_back(&e);
+        for (const auto &a : e.args) bareColumns(*a, out);
+    }
+
+    // A grouped answer shows, beside the totals, only what it is grouped by: SQLite would fill any other
+    // field from some record of the group, where the old engine refused the statement.
+    void checkGrouping(const Select &sel, const Scope &scope, const std::vector<std::string> &itemSql,
+                       const std::vector<std::string> &groupSql) const {
+        bool grouped = !sel.groupBy.empty();
+        for (const auto &item : sel.items) grouped = grouped || hasAggregate(*item.expr);
+        if (!grouped) return;
+        std::set<std::string> allowed;
+        for (size_t i = 0; i < sel.groupBy.size(); ++i) {
+            const Expr &g = *sel.groupBy[i];
+            size_t n = g.kind == Expr::Kind::Number ? static_cast<size_t>(std::atoi(g.text.c_str())) : 0;
+            allowed.insert(n >= 1 && n <= itemSql.size() ? itemSql[n - 1] : groupSql[i]);
+        }
+        size_t k = 0;
+        for (const auto &item : sel.items) {
+            if (item.expr->kind != Expr::Kind::Star && allowed.count(itemSql[k++])) continue;
+            std::vector<const Expr *> bare;
+            bareColumns(*item.expr, bare);
+            for (const Expr *c : bare) {
+                if (c->kind == Expr::Kind::Star)
+                    throw LocalSqlError("\"*\" non ammesso in una query raggruppata" + where(c->pos));
+                const Src *s = nullptr;
+                const Field *f = find(*c, scope, &s);
+                if (f && !allowed.count(s->corr + "." + quoteId(f->name)))
+                    throw LocalSqlError("il campo " + f->name + " non è raggruppato: va indicato in GROUP BY o "
+                                        "dentro SUM, COUNT, MIN, MAX o AVG" + where(c->pos));
+            }
+        }
     }
 
     std::string source(const Source &src, Scope &scope, bool rightSide) {

@@ -113,7 +113,7 @@ const std::set<std::string> &reserved() {
         "SELECT", "FROM",  "WHERE",  "GROUP",   "ORDER",   "BY",         "HAVING", "UNION", "ALL",
         "LEFT",   "RIGHT", "INNER",  "OUTER",   "FULL",    "JOIN",       "CROSS",  "ON",    "AND",
         "OR",     "NOT",   "LIKE",   "IS",      "NULL",    "BETWEEN",    "IN",     "AS",    "ASC",
-        "DESC",   "ASCENDING", "DESCENDING", "DISTINCT", "ESCAPE", "INTO", "VALUES", "SET", "LIMIT"};
+        "DESC",   "ASCENDING", "DESCENDING", "DISTINCT", "ESCAPE"};
     return k;
 }
 

@@ -81,7 +81,7 @@ TEST(LocalQuery, AnswersReadLikeATable) {
     for (const auto &c : cases) EXPECT_EQ(answer(f, c.sql), c.expected) << c.sql;
 
     LocalQuery q(f);
-    q.setSql(R"(SELECT Codice, Data, MAX(Data) AS Ultima FROM "CLIENTI.DB" WHERE Codice = 3)");
+    q.setSql(R"(SELECT Codice, Data, MAX(Data) AS Ultima FROM "CLIENTI.DB" WHERE Codice = 3 GROUP BY Codice, Data)");
     q.open();
     EXPECT_EQ(std::get<Date>(q.value("data")), Date::fromYmd(2024, 3, 1));
     EXPECT_EQ(std::get<Date>(q.value("Ultima")), Date::fromYmd(2024, 3, 1));   // a computed date too

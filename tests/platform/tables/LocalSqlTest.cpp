@@ -114,8 +114,9 @@ TEST_F(LocalSql, DatesMeetDatesAndTextsStayTexts) {
         EXPECT_EQ(answer(std::string("SELECT Numero") + kMov + "WHERE " + c.where + " ORDER BY Numero"), c.expected)
             << c.where;
     EXPECT_EQ(answer(std::string("SELECT Data + 7, Data - 10, EXTRACT(YEAR FROM Data), EXTRACT(DAY FROM Data), "
-                                 "CAST(Data AS CHARACTER(10)), MAX(Data)") + kMov + "WHERE Numero = 1"),
-              "01/01/2025 15/12/2024 2024 25 12/25/2024 25/12/2024");
+                                 "CAST(Data AS CHARACTER(10))") + kMov + "WHERE Numero = 1"),
+              "01/01/2025 15/12/2024 2024 25 12/25/2024");
+    EXPECT_EQ(answer(std::string("SELECT MAX(Data), MIN(Data) + 1") + kMov), "25/12/2024 01/07/2023");
 }
 
 TEST_F(LocalSql, LikeIsCaseSensitiveUnlessThroughUpper) {
@@ -167,6 +168,10 @@ TEST_F(LocalSql, StatementsTheQueryToolBuilds) {
                      "FROM \"MOVIMENTI.DB\"\nWHERE\n((UPPER (CAST(Testo AS CHARACTER(256)) ) LIKE UPPER('%i%'))) and\n"
                      "((Data>='01/01/2023'))\nGROUP BY\n\"MOVIMENTI.DB\".\"Conto\"\nORDER BY\nTot\nDESCENDING"),
               "C2 20 1|C1 7,25 1");
+    EXPECT_EQ(answer("SELECT\n(EXTRACT (YEAR from Data)) AS Anno,\n(SUM(Importo)) AS Totale,\n(MIN(Data)) AS Primo\n"
+                     "FROM \"MOVIMENTI.DB\"\nWHERE\n((Data IS NOT NULL))\nGROUP BY\n1\n"
+                     "ORDER BY\nAnno\nDESCENDING"),
+              "2024 120,5 10/01/2024|2023 7,25 30/06/2023");
     EXPECT_EQ(answer(R"(SELECT Numero FROM "MOVIMENTI.DB" ORDER BY Conto, Importo DESCENDING)"), "1|3|2|4");
     EXPECT_EQ(answer(R"(SELECT Conto, COUNT(*) FROM "MOVIMENTI.DB" WHERE Conto IN (SELECT Codice FROM "ANAG\CONTI.DB")
                         GROUP BY Conto HAVING SUM(Importo) > 50)"),
@@ -197,6 +202,9 @@ TEST_F(LocalSql, RefusalsAndErrorsSayWhatAndWhere) {
         {R"(SELECT Numero FROM "MOVIMENTI.DB" WHERE Data = '12/25/2024 10:30')",
          "data non valida: '12/25/2024 10:30' (le date si scrivono mese/giorno/anno) (posizione 48)"},
         {R"(SELECT B.Testo FROM "MOVIMENTI.DB" M)", "tabella sconosciuta: B (posizione 8)"},
+        {"SELECT Conto, (Importo*2) AS Doppio, SUM(Importo) FROM \"MOVIMENTI.DB\" GROUP BY Conto",
+         "il campo Importo non è raggruppato: va indicato in GROUP BY o dentro SUM, COUNT, MIN, MAX o AVG "
+         "(posizione 16)"},
     };
     for (const auto &c : cases) {
         LocalQuery q(dir.path());
