@@ -1,11 +1,11 @@
 // Lookups: the account-code normalisation on the demo chart, and a decode through the whole call frame
-// (DecodificaCampoPContiE of the built libBrinaPX.so, loaded with dlopen as the host loads it) beside
-// its floor in the same run: attach the user database, one parameter select, open PCONTI.DB, one keyed
-// read. The frame should stay within twice the floor.
+// (DecodificaCampoPContiE of the built libBrinaPX.so, loaded once with dlopen and called again and again,
+// as a host decoding a list does) beside its floor in the same run: open PCONTI.DB and read the record
+// by its key. The user database stays attached between the calls; the frame should stay within ten
+// times the floor.
 #include "common/Paths.h"
 #include "host/demo/DemoInstallazione.h"
 #include "lookups/NormConForm.h"
-#include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 #include "support/TempDir.h"
 
@@ -45,10 +45,7 @@ void BM_NormConto(benchmark::State &state) {
     const char *ingressi[] = {"1.5.23", "01005000023", "1.5", "9.5.23"};
     std::size_t i = 0;
     for (auto _ : state) {
-        std::string codice = ingressi[i++ % 4];
-        std::string descrizione;
-        norma.NormConto(codice, descrizione);
-        benchmark::DoNotOptimize(codice);
+        benchmark::DoNotOptimize(norma.NormConto(ingressi[i++ % 4]));
     }
 }
 BENCHMARK(BM_NormConto)->Unit(benchmark::kMicrosecond);
@@ -81,31 +78,13 @@ void BM_DecodificaCampoPContiE_Frame(benchmark::State &state) {
         benchmark::DoNotOptimize(buffer);
     }
 }
-BENCHMARK(BM_DecodificaCampoPContiE_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodificaCampoPContiE_Frame)->Unit(benchmark::kMicrosecond);
 
-// What any decode has to do at the least.
+// What any decode has to do at the least: open the table file and read the record by its key.
 void BM_DecodificaCampoPContiE_Floor(benchmark::State &state) {
-    const auto &p = installazione().percorsi;
+    const std::string cartella = bpx::joinPath(installazione().percorsi.lavoroDir, "PCONTI");
     for (auto _ : state) {
-        bpx::firebird::Database utenti;
-        utenti.setDatabaseName(p.userDb);
-        utenti.connect();
-        std::string lavoro;
-        {
-            bpx::firebird::Transaction tr(utenti);
-            bpx::firebird::Query q(utenti, tr);
-            q.addLine("SELECT VALORE FROM TABCORVALE");
-            q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE = :DITTA AND PARAMETRO = :PARAMETRO");
-            q.setParam("UTENTE", std::to_string(bpx::demo::kUtenteDemo));
-            q.setParam("DITTA", std::string(bpx::demo::kDitta));
-            q.setParam("PARAMETRO", std::string("Directory di lavoro"));
-            q.open();
-            if (!q.eof()) lavoro = q.field(0).asString();
-            q.close();
-            tr.commit();
-        }
-        utenti.disconnect();
-        bpx::tables::Table pconti(bpx::joinPath(lavoro, "PCONTI"), "PCONTI.DB");
+        bpx::tables::Table pconti(cartella, "PCONTI.DB");
         pconti.open();
         std::string descrizione;
         if (pconti.findKey({std::string("01005000023")})) descrizione = pconti.fieldByName("Descrizione").asString();
@@ -113,7 +92,7 @@ void BM_DecodificaCampoPContiE_Floor(benchmark::State &state) {
         benchmark::DoNotOptimize(descrizione);
     }
 }
-BENCHMARK(BM_DecodificaCampoPContiE_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodificaCampoPContiE_Floor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // The buffer sizes the host allocates for each export (value plus terminator): the library never writes
-// more, and the host allocates exactly these. Header-only and free of dependencies, so that the library
-// and the host read the same table.
+// more, and the host allocates exactly these. Header-only, so that the library and the host read the same
+// table.
 #pragma once
+#include "common/Text.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -36,19 +38,6 @@ inline constexpr DimensioneBuffer kDimensioniBuffer[] = {
     {"RiceviImportoTotScadenzeE", "", 14},
 };
 
-namespace detail {
-constexpr bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-} // namespace detail
-
 // The host's allocation for a call: the size given for that field (field names compared without regard
 // to case, as the tables' field names are), else the export's largest size. 0 when the export takes no
 // buffer.
@@ -56,7 +45,7 @@ constexpr std::size_t DimensioneBufferHost(std::string_view esportazione, std::s
     std::size_t massima = 0;
     for (const auto &voce : kDimensioniBuffer) {
         if (voce.esportazione != esportazione) continue;
-        if (!voce.campo.empty() && detail::ugualiSenzaMaiuscole(voce.campo, campo)) return voce.dimensione;
+        if (!voce.campo.empty() && equalsIgnoringCase(voce.campo, campo)) return voce.dimensione;
         if (voce.dimensione > massima) massima = voce.dimensione;
     }
     return massima;

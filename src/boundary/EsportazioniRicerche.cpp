@@ -5,6 +5,7 @@
 #include "boundary/DimensioniBuffer.h"
 #include "boundary/Frame.h"
 
+#include "common/TipoPersona.h"
 #include "lookups/ArchivioRicerca.h"
 #include "lookups/ContoForm.h"
 #include "lookups/NormConForm.h"
@@ -34,10 +35,8 @@ int ricerca(const char *esportazione, const char *soggetto, MembroRicerca membro
             if (finestra->exec() == comeIntero(RisultatoModale::Ok) && !finestra->CodiceCorrente().empty())
                 risposta = finestra->CodiceCorrente();
         }
-        if (membro == MembroRicerca::PConti && !risposta.empty()) {
-            std::string descrizione;
-            TNormConForm(*c.dataModule).NormConto(risposta, descrizione);
-        }
+        if (membro == MembroRicerca::PConti && !risposta.empty())
+            risposta = TNormConForm(*c.dataModule).NormConto(risposta).Testo();
         return ScriviBuffer(codice, DimensioneBufferHost(esportazione), risposta);
     });
 }
@@ -59,8 +58,6 @@ int decodifica(const char *esportazione, const char *soggetto, MembroRicerca mem
         return ScriviBufferIntero(campo, dimensione, valore);
     });
 }
-
-bool latoClienti(const char *tipo) { return TestoDaHost(tipo) == "C"; }
 
 } // namespace
 
@@ -105,10 +102,7 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL DecodificaCampoPContiE(uint32_t utente, c
 BRINAPX_EXPORT int32_t BRINAPX_STDCALL NormPContiE(uint32_t utente, char *codice) {
     return EseguiChiamata("normalizzazione conto", utente, GruppoParametri::SoloLavoro, [&](Contesto &c) {
         std::string conto = TestoDaHost(codice);
-        if (!conto.empty()) {
-            std::string descrizione;
-            TNormConForm(*c.dataModule).NormConto(conto, descrizione);
-        }
+        if (!conto.empty()) conto = TNormConForm(*c.dataModule).NormConto(conto).Testo();
         return ScriviBuffer(codice, DimensioneBufferHost("NormPContiE"), conto);
     });
 }
@@ -119,8 +113,8 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL ImpostaPContiE(uint32_t utente, char *cod
         const std::string ingresso = TestoDaHost(codice);
         std::string risposta = ingresso;
         {
-            TContoForm finestra(nullptr, TestoDaHost(codiceCliFor), latoClienti(tipo) ? "cliente" : "fornitore",
-                                ingresso, *c.dataModule);
+            TContoForm finestra(nullptr, TestoDaHost(codiceCliFor), TipoPersonaDaTesto(TestoDaHost(tipo)), ingresso,
+                                *c.dataModule, c.clock);
             if (finestra.exec() == comeIntero(RisultatoModale::Ok)) risposta = finestra.CodiceConto();
         }
         return ScriviBuffer(codice, DimensioneBufferHost("ImpostaPContiE"), risposta);
@@ -131,8 +125,9 @@ BRINAPX_EXPORT int32_t BRINAPX_STDCALL VerificaDelPContiE(uint32_t utente, const
                                                            const char *tipo) {
     return EseguiChiamata("verifica cancellazione conto", utente, GruppoParametri::Conti, [&](Contesto &c) {
         const std::string persona = TestoDaHost(codiceCliFor);
-        const bool puo = latoClienti(tipo) ? c.dataModule->VerificaDelPContiCli(persona)
-                                           : c.dataModule->VerificaDelPContiFor(persona);
+        const bool puo = TipoPersonaDaTesto(TestoDaHost(tipo)) == TipoPersona::Cliente
+                             ? c.dataModule->VerificaDelPContiCli(persona)
+                             : c.dataModule->VerificaDelPContiFor(persona);
         return puo ? 1 : 0;
     });
 }

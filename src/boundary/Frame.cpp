@@ -4,11 +4,14 @@
 #include "boundary/Frame.h"
 
 #include "common/Cp1252.h"
+#include "common/Errors.h"
+#include "common/Paths.h"
 #include "platform/ui/Automation.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace bpx::boundary {
@@ -66,18 +69,26 @@ void caricaParametri(TTabXForm &store, std::uint32_t utente, GruppoParametri g) 
 int EseguiChiamata(const char *subject, std::uint32_t utente, GruppoParametri gruppoParametri,
                    const std::function<int(Contesto &)> &work, int fallback) {
     ImpostaUltimoErrore({});
+    // Declared before the work so that it ends last: at the end of the call nothing of the library stays
+    // hooked into the host's application unless a window of the call is still open.
+    std::optional<ui::CallScope> chiamata;
     try {
         // Formats: the library writes and reads numbers and dates only through common/ItalianFormat.h,
         // which uses "," and "." and "dd/MM/yyyy" whatever the process locale says; so the library's
         // formatting settings are always in force and the host's own are never touched.
-        ui::ensureApplication();
-        ui::Automation::startFromEnvironment();
+        chiamata.emplace();
 
         // Declared before the work runs so that unwinding releases the data module, then the store.
         Contesto contesto;
         contesto.store = std::make_unique<TTabXForm>(TTabXForm::Modo::Database);
         contesto.store->SetUserPerNum(utente);
+        // Without its user a call has no folders: it would work on whatever the current folder holds.
+        if (!contesto.store->UtenteRegistrato())
+            throw Error("Utente " + std::to_string(utente) + " sconosciuto: non è tra gli utenti del programma");
         caricaParametri(*contesto.store, utente, gruppoParametri);
+        if (trim(contesto.store->GetV(kLavoro.nomeTenuto)).empty())
+            throw Error(std::string("Parametro \"") + kLavoro.nomeUtente + "\" non impostato per l'utente " +
+                        std::to_string(utente) + " nella ditta \"" + contesto.store->GetDitta() + "\"");
         if (gruppo(gruppoParametri).connetteArchivio) {
             contesto.store->IBDatabase1().disconnect();
             contesto.store->ConnettiDatabase1("Archivio");   // reports its own failure and goes on
@@ -87,6 +98,12 @@ int EseguiChiamata(const char *subject, std::uint32_t utente, GruppoParametri gr
         const int risultato = work(contesto);
         contesto.dataModule.reset();
         contesto.store.reset();
+        // A window or box that could not be shown or answered (no screen and no script, a script that
+        // failed) was closed to let the call end; the call reports it instead of its result.
+        if (const std::optional<std::string> guasto = chiamata->failure()) {
+            ImpostaUltimoErrore(*guasto);
+            return fallback;
+        }
         return risultato;
     } catch (const std::exception &e) {
         std::string testo = e.what();

@@ -3,6 +3,7 @@
 // the work; everything released in reverse order on every path. No exception leaves the frame: its
 // text is kept for BrinaPXUltimoErrore() and the "no value" result is returned.
 #pragma once
+#include "common/Clock.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
@@ -25,10 +26,11 @@ enum class GruppoParametri {
 };
 
 // What a call hands to its work: the store and the data module, owned by the frame unless the work
-// takes them (modeless windows).
+// takes them (modeless windows), and the day the call works on.
 struct Contesto {
     std::unique_ptr<TTabXForm> store;
     std::unique_ptr<TDataModuleBrinaPX> dataModule;
+    Clock clock = Clock::system();
 };
 
 // Runs work inside the frame. subject names the call in error texts ("ricerca fornitore").

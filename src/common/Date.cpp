@@ -4,9 +4,7 @@
 #include "common/Errors.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace bpx {
 
@@ -68,13 +66,6 @@ Date Date::fromYmd(int year, int month, int day) {
         throw ConversionError(buf);
     }
     return *d;
-}
-
-Date Date::today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
 int Date::year() const { int y, m, d; civilFromDays(m_days + kEpochOffset, y, m, d); return y; }

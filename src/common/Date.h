@@ -13,7 +13,6 @@ public:
     static constexpr Date fromDayNumber(int days) { Date d; d.m_days = days; return d; }
     static Date fromYmd(int year, int month, int day);          // throws ConversionError on an impossible date
     static std::optional<Date> tryFromYmd(int year, int month, int day);
-    static Date today();
 
     // "dd/MM/yyyy", also "d/M/yyyy" and two-digit years (00-49 -> 20xx, 50-99 -> 19xx); nullopt when not a date.
     static std::optional<Date> parseItalian(const std::string &text);

@@ -5,18 +5,12 @@
 #include "common/Cp1252.h"
 #include "common/Errors.h"
 #include "common/Paths.h"
+#include "common/Text.h"
 
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 namespace bpx {
-
-namespace {
-bool sameName(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-} // namespace
 
 IniFile::IniFile(std::string path) : m_path(normalizePath(path)) {
     std::ifstream in(m_path, std::ios::binary);
@@ -46,20 +40,20 @@ IniFile::IniFile(std::string path) : m_path(normalizePath(path)) {
         std::string value = line.substr(eq + 1);
         bool replaced = false;
         for (auto &e : current->entries)
-            if (sameName(e.key, key)) { e.value = value; replaced = true; }
+            if (equalsIgnoringCase(e.key, key)) { e.value = value; replaced = true; }
         if (!replaced) current->entries.push_back({key, value});
     }
 }
 
 IniFile::Section *IniFile::find(const std::string &section) {
     for (auto &s : m_sections)
-        if (sameName(s.name, section)) return &s;
+        if (equalsIgnoringCase(s.name, section)) return &s;
     return nullptr;
 }
 
 const IniFile::Section *IniFile::find(const std::string &section) const {
     for (auto &s : m_sections)
-        if (sameName(s.name, section)) return &s;
+        if (equalsIgnoringCase(s.name, section)) return &s;
     return nullptr;
 }
 
@@ -67,14 +61,14 @@ std::string IniFile::readString(const std::string &section, const std::string &k
                                 const std::string &defaultValue) const {
     if (auto *s = find(section))
         for (auto &e : s->entries)
-            if (sameName(e.key, key)) return e.value;
+            if (equalsIgnoringCase(e.key, key)) return e.value;
     return defaultValue;
 }
 
 bool IniFile::hasKey(const std::string &section, const std::string &key) const {
     if (auto *s = find(section))
         for (auto &e : s->entries)
-            if (sameName(e.key, key)) return true;
+            if (equalsIgnoringCase(e.key, key)) return true;
     return false;
 }
 
@@ -85,7 +79,7 @@ void IniFile::writeString(const std::string &section, const std::string &key, co
         s = &m_sections.back();
     }
     for (auto &e : s->entries)
-        if (sameName(e.key, key)) { e.value = value; return; }
+        if (equalsIgnoringCase(e.key, key)) { e.value = value; return; }
     s->entries.push_back({key, value});
 }
 

@@ -3,7 +3,6 @@
 
 #include "common/Errors.h"
 
-#include <cctype>
 #include <filesystem>
 
 namespace bpx {
@@ -45,24 +44,15 @@ bool directoryExists(const std::string &path) {
     return std::filesystem::is_directory(normalizePath(path), ec);
 }
 
+bool pathExists(const std::string &path) {
+    std::error_code ec;
+    return std::filesystem::exists(normalizePath(path), ec);
+}
+
 void makeDirectories(const std::string &path) {
     std::error_code ec;
     std::filesystem::create_directories(normalizePath(path), ec);
     if (ec) throw Error("Impossibile creare la cartella " + normalizePath(path) + ": " + ec.message());
-}
-
-std::string upper(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string trim(const std::string &text) {
-    size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
 }
 
 } // namespace bpx

@@ -1,9 +1,8 @@
 // bpx call: one export called by name through dlopen/dlsym, as the product's host calls it. Prints
 // "result=N", "buffer=TEXT" for a call with a buffer, and "error=TEXT" when the library reports a
-// failure; keeps the library loaded while a window the call opened is still open.
+// failure, each on one line; keeps the library loaded while a window the call opened is still open.
 #include "host/Comandi.h"
 
-#include "common/Paths.h"
 #include "host/Esportazioni.h"
 #include "host/Libreria.h"
 #include "host/Segnali.h"
@@ -13,7 +12,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 namespace bpx::host {
@@ -42,6 +40,20 @@ void attendiChiusuraFinestre() {
 
 } // namespace
 
+std::string UnaRiga(const std::string &testo) {
+    std::string riga;
+    riga.reserve(testo.size());
+    for (const char c : testo) {
+        switch (c) {
+        case '\n': riga += "\\n"; break;
+        case '\r': riga += "\\r"; break;
+        case '\\': riga += "\\\\"; break;
+        default: riga += c;
+        }
+    }
+    return riga;
+}
+
 bool LeggiNumeroUtente(const std::string &testo, std::uint32_t &utente) {
     if (testo.empty() || testo.size() > 10) return false;
     unsigned long long n = 0;
@@ -69,14 +81,6 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     const std::vector<std::string> testi(a.begin() + 3, a.end());
 
     const std::string home = CartellaInstallazione(std::nullopt, opzioni);
-    if (opzioni.ui) {
-        const std::string script = std::filesystem::absolute(*opzioni.ui).string();
-        if (!fileExists(script)) {
-            std::cerr << "Non trovato il file " << *opzioni.ui << "\n";
-            return kUsoErrato;
-        }
-        setenv("BPX_UI_SCRIPT", script.c_str(), 1);
-    }
 
     void *simbolo = nullptr;
     try {
@@ -115,10 +119,10 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
 
     const long long risultato = esportazione->invoca(simbolo, utente, argomenti);
     std::cout << "result=" << risultato << "\n";
-    if (const auto buffer = TestoBuffer(argomenti)) std::cout << "buffer=" << *buffer << "\n";
+    if (const auto buffer = TestoBuffer(argomenti)) std::cout << "buffer=" << UnaRiga(*buffer) << "\n";
     const std::string errore = libreria->UltimoErrore();
     if (!errore.empty()) {
-        std::cout << "error=" << errore << "\n";
+        std::cout << "error=" << UnaRiga(errore) << "\n";
         std::cerr << "Errore nell'accesso alla DLL esterna per " << esportazione->soggetto << ": " << errore << "\n";
     }
     std::cout.flush();

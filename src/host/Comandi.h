@@ -24,6 +24,9 @@ struct Opzioni {
 };
 
 Opzioni LeggiOpzioni(int argc, char **argv);
+// A text on one output line, so that every answer of bpx call is one line: a line break is written \n,
+// a carriage return \r, and the backslash itself \\.
+std::string UnaRiga(const std::string &testo);
 // A user number as the host has it: a whole number from 0 to 4294967295, digits only.
 bool LeggiNumeroUtente(const std::string &testo, std::uint32_t &utente);
 

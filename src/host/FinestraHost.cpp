@@ -124,9 +124,11 @@ void FinestraHost::CreaMenu() {
     }
 }
 
+// The log also goes to standard output, so that a session driven by a script leaves its record.
 void FinestraHost::Registra(const std::string &riga) {
     m_registro->appendPlainText(q(riga));
     statusBar()->showMessage(q(riga));
+    std::cout << riga << std::endl;
 }
 
 void FinestraHost::EseguiFunzione(const Esportazione &e) {
@@ -163,7 +165,7 @@ void FinestraHost::EseguiFunzione(const Esportazione &e) {
 
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     if (opzioni.argomenti.size() > 2) {
-        std::cerr << "Uso: bpx gui [DIR] [--utente N]\n";
+        std::cerr << "Uso: bpx gui [DIR] [--utente N] [--ui FILE]\n";
         return kUsoErrato;
     }
     // A bad command line is refused before anything is created or loaded.
@@ -174,8 +176,15 @@ int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     }
     const std::string home = CartellaInstallazione(
         opzioni.argomenti.size() == 2 ? std::optional<std::string>(opzioni.argomenti[1]) : std::nullopt, opzioni);
-    // The host's own window and boxes are driven by the same script as the library's.
-    ui::Automation::startFromEnvironment();
+    // On a platform nobody can see (offscreen, minimal) only a script can drive the window: without one
+    // the session would wait for ever.
+    const QString piattaforma = QGuiApplication::platformName();
+    if ((piattaforma == "offscreen" || piattaforma == "minimal") && !ui::Automation::instance()) {
+        std::cerr << "bpx gui: la piattaforma grafica \"" << piattaforma.toStdString()
+                  << "\" non mostra finestre; senza schermo la finestra si guida con --ui FILE o "
+                     "BPX_UI_SCRIPT=FILE\n";
+        return kErrore;
+    }
     if (!demo::InstallazioneEsiste(home)) {
         if (!ui::confirmYesNo("Installazione non trovata in " + home + ". Creare l'installazione dimostrativa?"))
             return kErrore;

@@ -1,7 +1,7 @@
 // bpx sql: one statement of the local SQL dialect over the tables of a folder, for whoever looks after
 // an installation. The answer is printed as text: a line of column names, then one line per row,
 // values in their Italian display form separated by "|". Line breaks inside a value (a memo) are
-// written as "\n", so that a row stays on one line.
+// written as the error= line writes them ("\n"), so that a row stays on one line.
 #include "host/Comandi.h"
 
 #include "platform/tables/Table.h"
@@ -10,20 +10,6 @@
 #include <iostream>
 
 namespace bpx::host {
-
-namespace {
-
-std::string unaRiga(const std::string &valore) {
-    std::string out;
-    for (size_t i = 0; i < valore.size(); ++i) {
-        if (valore[i] == '\r' && i + 1 < valore.size() && valore[i + 1] == '\n') continue;
-        if (valore[i] == '\n' || valore[i] == '\r') out += "\\n";
-        else out += valore[i];
-    }
-    return out;
-}
-
-} // namespace
 
 int ComandoSql(const Opzioni &opzioni) {
     if (opzioni.argomenti.size() != 3) {
@@ -38,16 +24,16 @@ int ComandoSql(const Opzioni &opzioni) {
         query.setSql(opzioni.argomenti[2]);
         query.open();
         std::string riga;
-        for (int i = 0; i < query.fieldCount(); ++i) riga += (i ? "|" : "") + unaRiga(query.fieldName(i));
+        for (int i = 0; i < query.fieldCount(); ++i) riga += (i ? "|" : "") + UnaRiga(query.fieldName(i));
         std::cout << riga << "\n";
         for (; !query.eof(); query.next()) {
             riga.clear();
-            for (int i = 0; i < query.fieldCount(); ++i) riga += (i ? "|" : "") + unaRiga(query.asString(i));
+            for (int i = 0; i < query.fieldCount(); ++i) riga += (i ? "|" : "") + UnaRiga(query.asString(i));
             std::cout << riga << "\n";
         }
         return kRiuscito;
     } catch (const std::exception &e) {
-        std::cout << "error=" << unaRiga(e.what()) << std::endl;
+        std::cout << "error=" << UnaRiga(e.what()) << std::endl;
         return kErrore;
     }
 }

@@ -1,11 +1,11 @@
 // Ctrl+C and SIGTERM while the host waits for windows: the windows are closed as if the user closed them
-// (they save what they save on closing) and the event loop ends. The embedded database engine takes these
-// signals for itself when it starts, so the host takes them back just before it waits.
+// (they save what they save on closing) and the event loop ends. Outside these waits the signals keep
+// their default action.
 #pragma once
 
 namespace bpx::host {
 
-// Call with the QApplication running, after the library's first call.
+// Call with the QApplication running, just before its event loop.
 void ChiudiFinestreAiSegnali();
 
 } // namespace bpx::host

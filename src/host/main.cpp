@@ -2,12 +2,18 @@
 // them as the menus of a host window. The library is loaded with dlopen and uses this QApplication.
 #include "host/Comandi.h"
 
+#include "common/Paths.h"
+#include "platform/ui/Automation.h"
+
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -15,12 +21,24 @@ void uso() {
     std::cerr << "Uso:\n"
                  "  bpx init DIR                 crea l'installazione dimostrativa in DIR\n"
                  "  bpx demo [DIR]               crea l'installazione dimostrativa (se manca) e la riepiloga\n"
-                 "  bpx gui [DIR] [--utente N]   la finestra dell'host con le funzioni della libreria\n"
+                 "  bpx gui [DIR] [--utente N] [--ui FILE]\n"
+                 "                               la finestra dell'host con le funzioni della libreria\n"
                  "  bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n"
-                 "                               chiama una funzione della libreria (buf:TESTO passa un buffer)\n"
+                 "                               chiama una funzione della libreria (buf:TESTO passa un buffer);\n"
+                 "                               nelle righe buffer= ed error= a capo, ritorno carrello e \\\n"
+                 "                               si scrivono \\n, \\r e \\\\\n"
                  "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
                  "                               una SELECT sulle tabelle locali della cartella\n"
+                 "--ui FILE (o BPX_UI_SCRIPT=FILE): lo script che guida finestre e messaggi\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
+}
+
+// The host's side of the automation contract: a run that cannot go on ends the program with status 3.
+void automazioneFallita(const std::string &messaggio) {
+    std::fflush(nullptr);
+    const std::string riga = "error=" + messaggio + "\n";
+    (void)!::write(STDERR_FILENO, riga.data(), riga.size());
+    ::_exit(3);
 }
 
 } // namespace
@@ -36,6 +54,17 @@ int main(int argc, char **argv) {
     if (comando == "help" || comando == "--help" || comando == "-h") {
         uso();
         return kRiuscito;
+    }
+
+    // The script drives the host's own window and boxes as well as the library's: it is set for the
+    // whole process before anything is shown.
+    if (opzioni.ui) {
+        const std::string script = std::filesystem::absolute(*opzioni.ui).string();
+        if (!bpx::fileExists(script)) {
+            std::cerr << "Non trovato il file " << *opzioni.ui << "\n";
+            return kUsoErrato;
+        }
+        setenv("BPX_UI_SCRIPT", script.c_str(), 1);
     }
 
     // Without a screen the commands run on the offscreen platform; the host window then needs a script
@@ -54,8 +83,12 @@ int main(int argc, char **argv) {
     std::optional<Libreria> libreria;
     int stato = kUsoErrato;
     {
+        bpx::ui::prepareRuntimeFolder();
         QApplication app(argc, argv);
         QApplication::setApplicationName("BrinaPX");
+        // The process's automation runner is the host's: the library, loaded later, finds it and uses it.
+        bpx::ui::Automation::setFailureHandler(automazioneFallita);
+        bpx::ui::ensureApplication();
         if (comando == "init") stato = ComandoInit(opzioni);
         else if (comando == "demo") stato = ComandoDemo(opzioni);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);

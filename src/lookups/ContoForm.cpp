@@ -54,10 +54,10 @@ std::string daA(const std::string &utf8, int da, int quanti) {
 
 } // namespace
 
-TContoForm::TContoForm(QWidget *owner, const std::string &codicePersona, const std::string &parolaTipo,
-                       const std::string &codiceConto, TDataModuleBrinaPX &dataModule)
-    : QDialog(owner), m_codicePersona(codicePersona), m_parolaTipo(parolaTipo), m_codiceConto(codiceConto),
-      m_dataModule(dataModule) {
+TContoForm::TContoForm(QWidget *owner, const std::string &codicePersona, TipoPersona tipo,
+                       const std::string &codiceConto, TDataModuleBrinaPX &dataModule, const Clock &orologio)
+    : QDialog(owner), m_codicePersona(codicePersona), m_tipo(tipo), m_parolaTipo(ParolaTipo(tipo)),
+      m_codiceConto(codiceConto), m_dataModule(dataModule), m_orologio(orologio) {
     costruisci();
     m_editCodice->setText(QString::fromStdString(m_codicePersona));
     Inizializzazione();
@@ -234,9 +234,7 @@ void TContoForm::Inizializzazione() {
     }
 
     if (m_tabPConti->isOpen()) {
-        std::string normalizzato = m_codiceConto;
-        std::string descrizione;
-        TNormConForm(m_dataModule).NormConto(normalizzato, descrizione);
+        const std::string normalizzato = TNormConForm(m_dataModule).NormConto(m_codiceConto).Testo();
         if (QString::fromStdString(normalizzato).size() == LunghezzaCodiceSottoconto &&
             m_tabPConti->findKey({normalizzato})) {
             m_codiceConto = normalizzato;
@@ -271,7 +269,7 @@ void TContoForm::preparaNuovoConto() {
     m_editDescrizione->setText(QString::fromStdString(SpezzaNome(m_editRagSoc->text().toStdString(),
                                                                  kLarghezzaNome).first));
     m_editNatura->setText(cliente() ? "PA" : "PP");
-    m_editDataUltimoAgg->setText(QString::fromStdString(Date::today().toItalian()));
+    m_editDataUltimoAgg->setText(QString::fromStdString(m_orologio.today().toItalian()));
     for (QLineEdit *e : {m_editTotaleAPDare, m_editTotaleAPAvere, m_editProgrDare, m_editProgrAvere,
                          m_editSaldoAperturaDare, m_editSaldoAperturaAvere})
         e->setText("0");
@@ -303,22 +301,22 @@ void TContoForm::caricaEsistente(const std::string &codice) {
     }
 }
 
-void TContoForm::creaNuovoConto(const std::string &codice) {
+void TContoForm::creaNuovoConto(const bpx::CodiceConto &codice) {
     tables::Table &t = *m_tabPConti;
     t.append();
-    t.fieldByName("Codice").setString(codice);
-    t.fieldByName("Mastro").setString(daA(codice, 0, 2));
-    t.fieldByName("Conto").setString(daA(codice, 2, 3));
-    t.fieldByName("Tipo").setInteger(3);
+    t.fieldByName("Codice").setString(codice.Testo());
+    t.fieldByName("Mastro").setString(codice.Mastro());
+    t.fieldByName("Conto").setString(codice.Conto());
+    t.fieldByName("Tipo").setInteger(static_cast<int>(LivelloConto::Sottoconto));
     t.fieldByName("Descrizione").setString(m_editDescrizione->text().toStdString());
     t.fieldByName("SottoConto").setString(m_editSottoconto->text().toStdString());
     t.fieldByName("Natura").setString(cliente() ? "PA" : "PP");
-    t.fieldByName("DataUltimoAggiornamento").setDate(Date::today());
+    t.fieldByName("DataUltimoAggiornamento").setDate(m_orologio.today());
     for (const char *campo : {"ProgrDare", "ProgrAvere", "TotaleAPDare", "TotaleAPAvere", "SaldoAperturaDare",
                               "SaldoAperturaAvere"})
         t.fieldByName(campo).setFloat(0);
     t.post();
-    m_codiceConto = codice;
+    m_codiceConto = codice.Testo();
 }
 
 void TContoForm::ButtonOkClick() {
@@ -339,6 +337,9 @@ void TContoForm::ButtonOkClick() {
         return;
     }
     const std::string nuovo = mc + sottoconto;
+    // Cut by position, as the chart's Mastro and Conto fields are filled.
+    const bpx::CodiceConto codiceNuovo(daA(nuovo, 0, LarghezzaMastro), daA(nuovo, LarghezzaMastro, LarghezzaConto),
+                                       daA(nuovo, LarghezzaMastro + LarghezzaConto, LarghezzaSottoconto));
 
     if (!m_codiceConto.empty() && m_codiceConto != nuovo) {
         if (!ui::confirmYesNo("Abbandono il conto " + m_codiceConto + " e creo il " + nuovo + " a " +
@@ -350,7 +351,7 @@ void TContoForm::ButtonOkClick() {
             caricaEsistente(nuovo);
             return;
         }
-        creaNuovoConto(nuovo);
+        creaNuovoConto(codiceNuovo);
         done(comeIntero(RisultatoModale::Ok));
         return;
     }
@@ -361,7 +362,7 @@ void TContoForm::ButtonOkClick() {
     if (suRecordCorrente) {
         t.edit();
         t.fieldByName("Descrizione").setString(m_editDescrizione->text().toStdString());
-        t.fieldByName("DataUltimoAggiornamento").setDate(Date::today());
+        t.fieldByName("DataUltimoAggiornamento").setDate(m_orologio.today());
         t.post();
         done(comeIntero(RisultatoModale::Ok));
         return;
@@ -371,7 +372,7 @@ void TContoForm::ButtonOkClick() {
         return;
     }
     if (ui::confirmYesNo("Creo un nuovo conto e aggiorno la scheda " + m_parolaTipo + "?")) {
-        creaNuovoConto(nuovo);
+        creaNuovoConto(codiceNuovo);
         done(comeIntero(RisultatoModale::Ok));
     }
 }

@@ -2,6 +2,10 @@
 // accounts allowed by the firm's settings (DITTE.DB), types the sub-account and the description, and
 // the window creates the sub-account, switches the person to another one or updates the current one.
 #pragma once
+#include "common/Clock.h"
+#include "common/TipoPersona.h"
+#include "lookups/CodiceConto.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -21,9 +25,9 @@ class Table;
 class TContoForm : public QDialog {
     Q_OBJECT
 public:
-    // parolaTipo: "cliente" or "fornitore"; codiceConto: the person's current account code.
-    TContoForm(QWidget *owner, const std::string &codicePersona, const std::string &parolaTipo,
-               const std::string &codiceConto, TDataModuleBrinaPX &dataModule);
+    // codiceConto: the person's current account code; orologio: the day the accounts it writes are dated.
+    TContoForm(QWidget *owner, const std::string &codicePersona, TipoPersona tipo, const std::string &codiceConto,
+               TDataModuleBrinaPX &dataModule, const Clock &orologio);
     ~TContoForm() override;
 
     // The current account code: the caller's, or the one the user switched to or created.
@@ -40,16 +44,18 @@ public:
 private:
     void costruisci();
     void preparaNuovoConto();
-    void creaNuovoConto(const std::string &codice);
+    void creaNuovoConto(const bpx::CodiceConto &codice);
     bool esisteNelPiano(const std::string &codice);
     void caricaEsistente(const std::string &codice);
-    bool cliente() const { return m_parolaTipo == "cliente"; }
+    bool cliente() const { return m_tipo == TipoPersona::Cliente; }
     QLineEdit *campoSolaLettura(const char *nome);
 
     std::string m_codicePersona;
-    std::string m_parolaTipo;
+    TipoPersona m_tipo;
+    std::string m_parolaTipo;   // "cliente" or "fornitore", as the messages name the person
     std::string m_codiceConto;
     TDataModuleBrinaPX &m_dataModule;
+    Clock m_orologio;
     std::unique_ptr<tables::Table> m_tabPConti;
     std::unique_ptr<tables::Table> m_tabDitte;
     bool m_posizioneSalvata = false;

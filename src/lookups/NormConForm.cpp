@@ -59,48 +59,59 @@ std::string TNormConForm::lavoroDir() const {
     return m_dataModule ? m_dataModule->TabX().GetV("LavoroDir") : m_lavoroDir;
 }
 
-void TNormConForm::NormConto(std::string &codice, std::string &descrizione) const {
-    SegmentiConto seg = DividiCodiceConto(codice);
-    std::string mastro = RiempiSegmento(seg.mastro, LarghezzaMastro);
-    std::string conto = RiempiSegmento(seg.conto, LarghezzaConto);
-    std::string sottoconto = RiempiSegmento(seg.sottoconto, LarghezzaSottoconto);
-    descrizione.clear();
+std::string ContoNormalizzato::Testo() const {
+    std::string testo = codice.Testo();
+    if (!mancante) return testo;
+    switch (*mancante) {
+    case LivelloConto::Mastro: return testo + std::string(LarghezzaMastro, '*');
+    case LivelloConto::Conto: return testo + std::string(LarghezzaConto, '*');
+    // The asterisks of the sub-account follow an account, never a bare group.
+    case LivelloConto::Sottoconto:
+        return codice.Conto().empty() ? testo : testo + std::string(LarghezzaSottoconto, '*');
+    }
+    return testo;
+}
+
+ContoNormalizzato TNormConForm::NormConto(const std::string &digitato) const {
+    const SegmentiConto seg = DividiCodiceConto(digitato);
+    const std::string mastro = RiempiSegmento(seg.mastro, LarghezzaMastro);
+    const std::string conto = RiempiSegmento(seg.conto, LarghezzaConto);
+    const std::string sottoconto = RiempiSegmento(seg.sottoconto, LarghezzaSottoconto);
+    ContoNormalizzato esito;
 
     tables::Table pconti(joinPath(lavoroDir(), "PCONTI"), "PCONTI.DB");
     pconti.open();
-    const std::string chiave = mastro + conto + sottoconto;
-    if (pconti.findKey({chiave})) {
-        const long long tipo = pconti.fieldByName("Tipo").asInteger();
-        if (tipo == 3) {
-            codice = chiave;
-            descrizione = pconti.fieldByName("Descrizione").asString();
-            return;
+    const CodiceConto chiave(mastro, conto, sottoconto);
+    if (pconti.findKey({chiave.Testo()})) {
+        const std::optional<LivelloConto> livello = LivelloDaTipo(pconti.fieldByName("Tipo").asInteger());
+        if (livello == LivelloConto::Sottoconto) {
+            esito.codice = chiave;
+            esito.descrizione = pconti.fieldByName("Descrizione").asString();
+            return esito;
         }
-        if (tipo == 2) {
-            sottoconto = "******";
-        } else if (tipo == 1) {
-            conto = "***";
-            sottoconto.clear();
+        if (livello == LivelloConto::Conto) {
+            esito.codice = CodiceConto(mastro, conto);
+            esito.mancante = LivelloConto::Sottoconto;
+        } else if (livello == LivelloConto::Mastro) {
+            esito.codice = CodiceConto(mastro);
+            esito.mancante = LivelloConto::Conto;
+        } else {
+            // A record of no known level: the code stays as filled (a sub-account only after an account).
+            esito.codice = CodiceConto(mastro, conto, conto.empty() ? std::string() : sottoconto);
         }
     } else if (pconti.findKey({mastro})) {
         if (pconti.findKey({mastro + conto})) {
-            sottoconto = "******";
+            esito.codice = CodiceConto(mastro, conto);
+            esito.mancante = LivelloConto::Sottoconto;
         } else {
-            conto = "***";
-            sottoconto.clear();
+            esito.codice = CodiceConto(mastro);
+            esito.mancante = LivelloConto::Conto;
         }
     } else {
-        mastro = "**";
-        conto.clear();
-        sottoconto.clear();
+        esito.mancante = LivelloConto::Mastro;
     }
     pconti.close();
-
-    codice = mastro;
-    if (!conto.empty()) {
-        codice += conto;
-        if (!sottoconto.empty()) codice += sottoconto;
-    }
+    return esito;
 }
 
 } // namespace bpx

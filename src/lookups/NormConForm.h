@@ -2,6 +2,9 @@
 // separators. NormConto turns what a user typed (1.5.23, 1 5, 01005000023) into that canonical form and
 // tells, with asterisks, how much of it exists in PCONTI.DB; this is the only place of that rule.
 #pragma once
+#include "lookups/CodiceConto.h"
+
+#include <optional>
 #include <string>
 
 namespace bpx {
@@ -12,11 +15,16 @@ class TDataModuleBrinaPX;
 // non-empty text -> underscores on the right, empty stays empty. A longer segment is left as it is.
 std::string RiempiSegmento(const std::string &segmento, int larghezza);
 
-// Widths of the three levels.
-inline constexpr int LarghezzaMastro = 2;
-inline constexpr int LarghezzaConto = 3;
-inline constexpr int LarghezzaSottoconto = 6;
-inline constexpr int LunghezzaCodiceSottoconto = 11;
+// What the chart makes of a typed code.
+struct ContoNormalizzato {
+    CodiceConto codice;                     // the filled segments the chart has (all three for a sub-account)
+    std::optional<LivelloConto> mancante;   // the first level the chart does not have
+    std::string descrizione;                // the sub-account's, when codice names one; otherwise empty
+
+    // The code as the user and the host see it, the missing level shown by asterisks:
+    // "01005000023", "01005******", "01***", "**".
+    std::string Testo() const;
+};
 
 // The normalisation worker. It reaches the chart through LavoroDir: with a data module it reads the
 // store's "LavoroDir" at each call; otherwise it uses the folder given.
@@ -25,9 +33,8 @@ public:
     explicit TNormConForm(TDataModuleBrinaPX &dataModule);
     explicit TNormConForm(std::string lavoroDir);
 
-    // Normalises codice in place. descrizione is the sub-account's description when the code names an
-    // existing sub-account, otherwise empty. Throws TableError when PCONTI.DB cannot be opened.
-    void NormConto(std::string &codice, std::string &descrizione) const;
+    // Normalises a typed code. Throws TableError when PCONTI.DB cannot be opened.
+    ContoNormalizzato NormConto(const std::string &digitato) const;
 
     std::string lavoroDir() const;
 

@@ -88,10 +88,7 @@ std::optional<std::string> TRPContiForm::ChiediValore(const RicercaPerChiave &ri
     dialogo.setNormaliser([&normalizzatore](const std::string &typed) {
         if (typed.empty()) return typed;
         try {
-            std::string codice = typed;
-            std::string descrizione;
-            normalizzatore.NormConto(codice, descrizione);
-            return codice;
+            return normalizzatore.NormConto(typed).Testo();
         } catch (const Error &) {
             return typed;   // the chart is unreadable: the search goes on with what was typed
         }

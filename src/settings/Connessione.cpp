@@ -1,6 +1,7 @@
 // Open-or-create of a Firebird database, guided by "dati.ini" beside it (server, alias, server paths);
 // network folders become "server:path" names. A database is created only when its file is missing: any
 // other failure (locked, damaged, refused, server down) is reported and the file is never replaced.
+// Also the attachments kept between calls, released when the library is unloaded or the process ends.
 #include "settings/Connessione.h"
 
 #include "common/IniFile.h"
@@ -14,8 +15,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace bpx {
@@ -78,8 +86,8 @@ std::optional<PercorsoDiRete> LeggiPercorsoDiRete(const std::string &cartella) {
 // created any more: the database that is there must be mended, not replaced.
 class Tentativi {
 public:
-    Tentativi(firebird::Database &db, std::string utente, std::string password)
-        : m_db(db), m_utente(std::move(utente)), m_password(std::move(password)) {}
+    Tentativi(firebird::Database &db, std::string utente, std::string password, const PreparaDatabase &prepara)
+        : m_db(db), m_utente(std::move(utente)), m_password(std::move(password)), m_prepara(prepara) {}
 
     bool prova(const std::string &nome) {
         if (auto &osservatore = Osservatore()) osservatore(nome);
@@ -99,12 +107,17 @@ public:
         } catch (const DatabaseError &e) {
             return Guasto(nome, e);
         }
+        bool creato = false;
         try {
-            m_db.createDatabase();
-        } catch (const Error &) {
+            creato = Crea(motore);
+        } catch (const std::exception &) {
+            try {
+                m_db.disconnect();
+            } catch (const Error &) {
+            }
             return false;
         }
-        ui::showInformation("Effettuata creazione data base");
+        if (creato) ui::showInformation("Effettuata creazione data base");
         return true;
     }
 
@@ -124,9 +137,68 @@ private:
         return std::filesystem::exists(motore, ec);
     }
 
+    // True when this call made the database; false when another process made it meanwhile.
+    bool Crea(const std::string &motore) {
+        if (firebird::Database::isRemoteName(motore)) {
+            m_db.createDatabase();
+            if (m_prepara) m_prepara(m_db);
+            return true;
+        }
+        RimuoviCopieAbbandonate(motore);
+        static int progressivo = 0;
+        const std::string aParte = motore + kSuffissoInCreazione + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++progressivo);
+        std::error_code ec;
+        try {
+            m_db.setDatabaseName(aParte);
+            m_db.createDatabase();
+            if (m_prepara) m_prepara(m_db);
+            m_db.disconnect();
+        } catch (...) {
+            m_db.disconnect();
+            std::filesystem::remove(aParte, ec);
+            throw;
+        }
+        // A hard link gives the file its name only when no other process gave it first, in one step.
+        bool mio = ::link(aParte.c_str(), motore.c_str()) == 0;
+        const int errore = errno;
+        if (!mio && errore != EEXIST) {
+            // A file system without hard links: a rename, when the name is still free.
+            if (!std::filesystem::exists(motore, ec)) {
+                std::filesystem::rename(aParte, motore, ec);
+                mio = !ec;
+            }
+            if (!mio && !std::filesystem::exists(motore, ec)) {
+                std::filesystem::remove(aParte, ec);
+                throw Error("Impossibile dare il nome " + motore + " al database creato: " + std::strerror(errore));
+            }
+        }
+        std::filesystem::remove(aParte, ec);
+        m_db.setDatabaseName(motore);
+        m_db.connect();
+        return mio;
+    }
+
+    // Databases left half made by a process that ended while creating them.
+    static void RimuoviCopieAbbandonate(const std::string &motore) {
+        const std::filesystem::path finale(motore);
+        const std::string prefisso = finale.filename().string() + kSuffissoInCreazione;
+        std::error_code ec;
+        for (const auto &voce : std::filesystem::directory_iterator(finale.parent_path(), ec)) {
+            const std::string nome = voce.path().filename().string();
+            if (nome.rfind(prefisso, 0) != 0) continue;
+            const long pid = std::strtol(nome.c_str() + prefisso.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove(voce.path(), ec);
+        }
+    }
+
+    static constexpr const char *kSuffissoInCreazione = ".in-creazione-";
+
     firebird::Database &m_db;
     std::string m_utente;
     std::string m_password;
+    const PreparaDatabase &m_prepara;
     bool m_creazioneVietata = false;
 };
 
@@ -155,10 +227,11 @@ void OsservaTentativiConnessione(std::function<void(const std::string &nome)> os
 }
 
 bool ApriOCreaDatabase(firebird::Database &db, const std::string &cartella, const std::string &file,
-                       QWidget *owner, const std::string &utente, const std::string &password) {
+                       QWidget *owner, const std::string &utente, const std::string &password,
+                       const PreparaDatabase &prepara) {
     const std::string nomeFile = file.empty() ? "archivio.fdb" : file;
     const std::string percorsoIni = joinPath(cartella, "dati.ini");
-    Tentativi tentativi(db, utente, password);
+    Tentativi tentativi(db, utente, password, prepara);
 
     std::string server, alias, percorsoDatabase;
     {
@@ -238,6 +311,85 @@ bool ApriOCreaDatabase(firebird::Database &db, const std::string &cartella, cons
         }
     }
     return tentativi.connesso();
+}
+
+// ---- Attachments kept between calls ----
+
+namespace {
+
+// Which file a local attachment opened, so that a file replaced under the same name is noticed.
+struct IdentitaFile {
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    bool operator==(const IdentitaFile &) const = default;
+};
+
+std::optional<IdentitaFile> Identita(const std::string &nomeMotore) {
+    if (firebird::Database::isRemoteName(nomeMotore)) return std::nullopt;
+    struct stat st {};
+    if (::stat(nomeMotore.c_str(), &st) != 0) return IdentitaFile{};   // gone: never equal to a real one
+    return IdentitaFile{st.st_dev, st.st_ino};
+}
+
+struct Tenuto {
+    std::shared_ptr<firebird::Database> database;
+    std::optional<IdentitaFile> identita;
+    bool completo = false;
+};
+
+// Created with the first attachment kept and freed by RilasciaDatabaseTenuti: a plain static would be
+// destroyed at exit after the Firebird engine's own statics, which were set up later than it.
+// All calls run on the host's user-interface thread: no lock.
+std::map<std::string, Tenuto> *g_tenuti = nullptr;
+bool g_rilascioRegistrato = false;
+
+void RilascioAllaFine() { RilasciaDatabaseTenuti(); }
+
+bool AncoraBuono(Tenuto &t) {
+    if (!t.database->connected()) return false;
+    const auto ora = Identita(t.database->databaseName());
+    if (ora != t.identita) return false;
+    return t.database->ping();
+}
+
+} // namespace
+
+std::shared_ptr<firebird::Database> DatabaseTenuto(const std::string &chiave,
+                                                   const std::function<bool(firebird::Database &)> &apri,
+                                                   const std::function<bool(firebird::Database &)> &completa) {
+    if (!g_tenuti) g_tenuti = new std::map<std::string, Tenuto>();
+    auto trovato = g_tenuti->find(chiave);
+    if (trovato != g_tenuti->end() && !AncoraBuono(trovato->second)) {
+        // Whoever still holds the old object (a window of an earlier call) keeps it; it is no longer lent.
+        g_tenuti->erase(trovato);
+        trovato = g_tenuti->end();
+    }
+    if (trovato == g_tenuti->end()) {
+        auto database = std::make_shared<firebird::Database>();
+        if (!apri(*database) || !database->connected()) return database;
+        Tenuto nuovo;
+        nuovo.identita = Identita(database->databaseName());
+        nuovo.database = std::move(database);
+        trovato = g_tenuti->emplace(chiave, std::move(nuovo)).first;
+        // Registered after the engine is loaded and running, so that at exit this runs before the
+        // engine's own clean-up; registered from the library, it also runs when the library is unloaded.
+        if (!g_rilascioRegistrato) g_rilascioRegistrato = std::atexit(RilascioAllaFine) == 0;
+    }
+    Tenuto &t = trovato->second;
+    if (!t.completo) t.completo = completa(*t.database);
+    return t.database;
+}
+
+void RilasciaDatabaseTenuti() {
+    std::map<std::string, Tenuto> *tenuti = std::exchange(g_tenuti, nullptr);
+    if (!tenuti) return;
+    for (auto &[chiave, t] : *tenuti) {
+        try {
+            t.database->disconnect();
+        } catch (...) {
+        }
+    }
+    delete tenuti;
 }
 
 } // namespace bpx

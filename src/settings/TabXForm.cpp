@@ -11,9 +11,11 @@
 #include "settings/Connessione.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 namespace bpx {
 
@@ -23,21 +25,6 @@ using firebird::Transaction;
 using firebird::TransactionParam;
 
 namespace {
-
-const char *const kCreaTabScript[] = {
-    "CREATE TABLE TABSCRIPT (",
-    "  PROGETTO VARCHAR(15) NOT NULL,",
-    "  SCRIPTFORM VARCHAR(15) NOT NULL,",
-    "  CONTESTO SMALLINT NOT NULL,",
-    "  UTENTE VARCHAR(15) NOT NULL,",
-    "  DESCRIZIONESITUAZIONE BLOB,",
-    "  SCRIPT BLOB,",
-    "  MODIFICATODAUTENTE SMALLINT,",
-    "  DATAULTIMAMODIFICA DATE,",
-    "  STATUS SMALLINT,",
-    "  CONSTRAINT ARATAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO, SCRIPTFORM, CONTESTO, UTENTE)",
-    ")",
-};
 
 // The first column of the first row, or nothing when the statement gives no row.
 std::optional<std::string> PrimoTesto(Query &q) {
@@ -72,11 +59,111 @@ std::string Decimale(std::uint32_t n) { return std::to_string(n); }
 
 } // namespace
 
+const std::vector<std::string> &DdlTabScript() {
+    static const std::vector<std::string> ddl = {
+        "CREATE TABLE TABSCRIPT (\n"
+        "  PROGETTO VARCHAR(15) NOT NULL,\n"
+        "  SCRIPTFORM VARCHAR(15) NOT NULL,\n"
+        "  CONTESTO SMALLINT NOT NULL,\n"
+        "  UTENTE VARCHAR(15) NOT NULL,\n"
+        "  DESCRIZIONESITUAZIONE BLOB,\n"
+        "  SCRIPT BLOB,\n"
+        "  MODIFICATODAUTENTE SMALLINT,\n"
+        "  DATAULTIMAMODIFICA DATE,\n"
+        "  STATUS SMALLINT,\n"
+        "  CONSTRAINT ARATAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO, SCRIPTFORM, CONTESTO, UTENTE)\n"
+        ")",
+    };
+    return ddl;
+}
+
+void CreaTabScript(Database &db) {
+    Transaction tr(db);
+    Query q(db, tr);
+    for (const std::string &istruzione : DdlTabScript()) {
+        q.setSql(istruzione);
+        q.execSql();
+    }
+    tr.commit();
+}
+
+namespace {
+
+// A table creation cut short (a process killed while committing it, a full disk) leaves pages
+// registered under the relation number the engine hands out next, since the engine registers them
+// outside the transaction that died; every later creation of any table takes that number and fails,
+// until the number is used up.
+bool NumeroRelazioneOccupato(Database &db) {
+    Transaction tr(db, {TransactionParam::ReadCommitted, TransactionParam::RecVersion, TransactionParam::NoWait,
+                        TransactionParam::Read});
+    Query q(db, tr);
+    q.addLine("SELECT COUNT(*) FROM RDB$PAGES P JOIN RDB$DATABASE D");
+    q.addLine("ON P.RDB$RELATION_ID = D.RDB$RELATION_ID");
+    q.open();
+    const bool occupato = !q.eof() && q.field(0).asInteger() > 0;
+    q.close();
+    tr.commit();
+    return occupato;
+}
+
+constexpr const char *kSegnaposto = "BRINAPX_NUMERO_GUASTO";
+
+// A table of no use takes the number; it is dropped once TABSCRIPT stands (the number stays used).
+void UsaNumeroRelazione(Database &db) {
+    Transaction tr(db);
+    Query q(db, tr);
+    q.setSql(std::string("CREATE TABLE ") + kSegnaposto + " (NUMERO INTEGER)");
+    q.execSql();
+    tr.commit();
+}
+
+void TogliSegnaposto(Database &db) noexcept {
+    try {
+        if (!db.relationExists(kSegnaposto)) return;
+        Transaction tr(db);
+        Query q(db, tr);
+        q.setSql(std::string("DROP TABLE ") + kSegnaposto);
+        q.execSql();
+        tr.commit();
+    } catch (const Error &) {
+        // Left in place it harms nothing; the next check drops it.
+    }
+}
+
+} // namespace
+
+bool AssicuraTabScript(Database &db) {
+    // Another program creating it at the same moment holds its catalogue rows until it commits: the
+    // check is repeated for a while before giving up.
+    constexpr int kTentativi = 20;
+    constexpr auto kPausa = std::chrono::milliseconds(100);
+    for (int tentativo = 1; tentativo <= kTentativi; ++tentativo) {
+        if (tentativo > 1) std::this_thread::sleep_for(kPausa);
+        try {
+            if (db.relationExists("TABSCRIPT")) {
+                TogliSegnaposto(db);
+                return true;
+            }
+            CreaTabScript(db);
+            TogliSegnaposto(db);
+            return true;
+        } catch (const Error &) {
+        }
+        try {
+            if (db.relationExists("TABSCRIPT")) return true;
+            if (NumeroRelazioneOccupato(db)) UsaNumeroRelazione(db);
+        } catch (const Error &) {
+        }
+    }
+    return false;
+}
+
 struct TTabXForm::Impl {
     Modo modo = Modo::Database;
     std::string programDir;
 
     std::uint32_t numeroUtente = 0;
+    bool utenteRegistrato = false;
     std::string nomeUtente;
     std::string passwordUtente;
     std::string ditta;
@@ -89,7 +176,8 @@ struct TTabXForm::Impl {
     // Connection components: [0] is IBDatabase1 (the company database), [1]..[4] the further ones.
     std::array<std::unique_ptr<Database>, 5> database;
     std::array<std::unique_ptr<Transaction>, 5> transazione;
-    std::unique_ptr<Database> databaseUtente;
+    // Kept attached between calls (DatabaseTenuto); the transaction is this store's own.
+    std::shared_ptr<Database> databaseUtente;
     std::unique_ptr<Transaction> transazioneUtente;
 
     std::string password() const { return firebird::administratorPassword(programDir); }
@@ -108,50 +196,41 @@ TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_uni
         d->transazione[i] = std::make_unique<Transaction>(
             *d->database[i], std::vector<TransactionParam>{TransactionParam::Concurrency, TransactionParam::NoWait});
     }
-    d->databaseUtente = std::make_unique<Database>();
-    d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
-
-    if (modo == Modo::Nessuna) return;
+    if (modo == Modo::Nessuna) {
+        d->databaseUtente = std::make_shared<Database>();
+        d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
+        return;
+    }
 
     d->percorsoVerde = joinPath(d->programDir, "Grafica/Verde.bmp");
     d->percorsoRosso = joinPath(d->programDir, "Grafica/Rosso.bmp");
 
-    bool connesso = false;
-    try {
-        const std::string cartella = joinPath(d->programDir, "user/");
-        if (!directoryExists(cartella)) makeDirectories(cartella);
-        connesso = ApriOCreaDatabase(*d->databaseUtente, cartella, "user.fdb", nullptr, {}, d->password());
-    } catch (const std::exception &) {
-        connesso = false;
-    }
-    if (!connesso) {
-        ui::showError("Errore inizializzazione database utenti");
-        return;
-    }
-
-    // The script store is shared with the host; whichever program starts first creates it.
-    try {
-        if (!d->databaseUtente->relationExists("TABSCRIPT")) {
-            Riavvia(*d->transazioneUtente);
-            Query q(*d->databaseUtente, *d->transazioneUtente);
-            for (const char *riga : kCreaTabScript) q.addLine(riga);
-            q.execSql();
-            d->transazioneUtente->commit();
+    const std::string cartella = joinPath(d->programDir, "user/");
+    auto apri = [&](Database &db) {
+        try {
+            if (!directoryExists(cartella)) makeDirectories(cartella);
+            return ApriOCreaDatabase(db, cartella, "user.fdb", nullptr, {}, d->password(), CreaTabScript);
+        } catch (const std::exception &) {
+            return false;
         }
-    } catch (const std::exception &) {
-        Annulla(*d->transazioneUtente);
+    };
+    // The script store is shared with the host; the installation makes it, and whichever program finds
+    // it missing or half made first completes it. Checked once per attachment, not on every call.
+    auto completa = [](Database &db) {
+        if (AssicuraTabScript(db)) return true;
         ui::showError("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
-    }
+        return false;
+    };
+    d->databaseUtente = DatabaseTenuto(cartella + "user.fdb", apri, completa);
+    d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
+    if (!d->databaseUtente->connected()) ui::showError("Errore inizializzazione database utenti");
 }
 
 TTabXForm::~TTabXForm() {
-    // Queries of the call are gone; what is still pending was never confirmed and is rolled back.
+    // Queries of the call are gone; what is still pending was never confirmed and is rolled back. The
+    // user database stays attached for the next call.
     Annulla(*d->transazioneUtente);
     for (auto &t : d->transazione) Annulla(*t);
-    try {
-        d->databaseUtente->disconnect();
-    } catch (...) {
-    }
     for (auto &db : d->database) {
         try {
             db->disconnect();
@@ -173,6 +252,7 @@ const std::string &TTabXForm::programDir() const { return d->programDir; }
 TTabXForm::Modo TTabXForm::modo() const { return d->modo; }
 std::uint32_t TTabXForm::GetNumUser() const { return d->numeroUtente; }
 std::string TTabXForm::GetNomeUser() const { return d->nomeUtente; }
+bool TTabXForm::UtenteRegistrato() const { return d->utenteRegistrato; }
 std::string TTabXForm::GetPasswordUser() const { return d->passwordUtente; }
 std::string TTabXForm::GetDitta() const { return d->ditta; }
 std::string TTabXForm::PercorsoVerde() const { return d->percorsoVerde; }
@@ -180,6 +260,7 @@ std::string TTabXForm::PercorsoRosso() const { return d->percorsoRosso; }
 
 void TTabXForm::SetUserPerNum(std::uint32_t numero) {
     d->numeroUtente = numero;
+    d->utenteRegistrato = false;
     d->nomeUtente.clear();
     d->passwordUtente.clear();
     d->ditta.clear();
@@ -192,7 +273,9 @@ void TTabXForm::SetUserPerNum(std::uint32_t numero) {
             Query q(db, tr);
             q.setSql("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
             q.setParam("CODICE", static_cast<long long>(numero));
-            d->nomeUtente = PrimoTesto(q).value_or("");
+            const auto nome = PrimoTesto(q);
+            d->utenteRegistrato = nome.has_value();
+            d->nomeUtente = nome.value_or("");
 
             // An unknown user has no password and no company (not those of a row with an empty name).
             if (!d->nomeUtente.empty()) {
@@ -212,6 +295,7 @@ void TTabXForm::SetUserPerNum(std::uint32_t numero) {
         IniFile utenti(joinPath(d->programDir, "NOMIDIT/UTENTI.INI"));
         for (const auto &sezione : utenti.sections()) {
             if (trim(utenti.readString(sezione, "Codice")) == Decimale(numero)) {
+                d->utenteRegistrato = true;
                 d->nomeUtente = sezione;
                 d->passwordUtente = utenti.readString(sezione, "Password");
                 break;

@@ -30,6 +30,15 @@ struct VoceMemTabX {
     std::optional<std::uint32_t> Utente;
 };
 
+// TABSCRIPT, the script store shared with the host. The installation makes it with the user database,
+// and so does the open-or-create routine when the library makes that database.
+const std::vector<std::string> &DdlTabScript();
+// Creates it in one transaction; throws DatabaseError.
+void CreaTabScript(firebird::Database &db);
+// Makes sure it is there whole: created when missing, completed when found half made; of two programs
+// doing it at once, the second finds the first one's. False when it cannot be made.
+bool AssicuraTabScript(firebird::Database &db);
+
 class TTabXForm {
 public:
     enum class Modo { Database = 0, Ini = 1, Nessuna = 3 };
@@ -48,6 +57,9 @@ public:
     void SetUserPerNum(std::uint32_t numero);
     std::uint32_t GetNumUser() const;
     std::string GetNomeUser() const;
+    // The number bound by SetUserPerNum has its row among the users (false as well when the users could
+    // not be read at all).
+    bool UtenteRegistrato() const;
     std::string GetPasswordUser() const;
     std::string GetDitta() const;
     Modo modo() const;

@@ -6,12 +6,17 @@
 #include "common/Errors.h"
 #include "common/Paths.h"
 #include "host/demo/DemoInstallazione.h"
+#include "lookups/ArchivioRicerca.h"
 #include "platform/firebird/Firebird.h"
+#include "platform/tables/Table.h"
+#include "platform/ui/Automation.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -93,7 +98,6 @@ TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
     const Visto primo = leggi(demo::kUtenteDemo, GruppoParametri::Ricerche);
     const Visto secondo = leggi(demo::kUtenteMario, GruppoParametri::Ricerche);
     const Visto ancoraPrimo = leggi(demo::kUtenteDemo, GruppoParametri::Ricerche);
-    const Visto sconosciuto = leggi(99, GruppoParametri::Ricerche);
 
     EXPECT_EQ(primo.nome, "demo");
     EXPECT_EQ(secondo.nome, "mario");
@@ -104,10 +108,129 @@ TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
     EXPECT_EQ(cartella(primo.lavoro), percorsi().lavoroDir);
     EXPECT_EQ(cartella(ancoraPrimo.temp), percorsi().tempDir);
     EXPECT_EQ(ancoraPrimo.nome, "demo");
-    // A user the database does not know gets nothing, not what the calls before him read.
-    EXPECT_EQ(sconosciuto.nome, "");
-    EXPECT_EQ(sconosciuto.lavoro, "");
-    EXPECT_EQ(sconosciuto.temp, "");
+}
+
+TEST_F(FrameTest, AnUnknownUserOrAMissingWorkingFolderFailsBeforeTheWork) {
+    // Without them the work would open tables relative to whatever folder the process runs in.
+    firebird::Database db;
+    db.setDatabaseName(percorsi().userDb);
+    db.connect();
+    {
+        firebird::Transaction tr(db);
+        firebird::Query q(db, tr);
+        q.setSql("UPDATE TABCORVALE SET VALORE = NULL WHERE UTENTE = :UTENTE AND PARAMETRO = 'Directory di lavoro'");
+        q.setParam("UTENTE", std::to_string(demo::kUtenteMario));
+        q.execSql();
+        tr.commit();
+    }
+    struct Caso {
+        std::uint32_t utente;
+        std::string errore;
+    };
+    const Caso casi[] = {
+        {99, "Utente 99 sconosciuto: non è tra gli utenti del programma"},
+        {demo::kUtenteMario,
+         "Parametro \"Directory di lavoro\" non impostato per l'utente 2 nella ditta \"DEMO\""},
+    };
+    for (const Caso &c : casi) {
+        bool lavoroEseguito = false;
+        const int esito = EseguiChiamata("prova", c.utente, GruppoParametri::SoloLavoro, [&](Contesto &) {
+            lavoroEseguito = true;
+            return 1;
+        }, -1);
+        EXPECT_EQ(esito, -1) << c.utente;
+        EXPECT_FALSE(lavoroEseguito) << c.utente;
+        EXPECT_EQ(UltimoErrore(), c.errore);
+    }
+}
+
+namespace {
+
+// The attachment the call's store reads the user database through.
+long long attaccoDellaChiamata() {
+    long long id = -1;
+    EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [&](Contesto &c) {
+        firebird::Query q(c.store->IBDatabaseUser(), c.store->IBTransactionUser());
+        q.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        q.open();
+        id = q.field(0).asInteger();
+        return 1;
+    });
+    return id;
+}
+
+// A decode as the export runs it: the frame, then the supplier table under the call's LavoroDir.
+std::string ragioneSociale(const std::string &codice) {
+    std::string valore;
+    const int esito = EseguiChiamata("decodifica fornitore", demo::kUtenteDemo, GruppoParametri::Ricerche,
+                                     [&](Contesto &c) {
+                                         ArchivioRicerca archivio(Famiglia(MembroRicerca::Fornitori),
+                                                                  c.store->GetV("LavoroDir"));
+                                         valore = archivio.Decodifica(codice, "RagSoc");
+                                         return 1;
+                                     });
+    EXPECT_EQ(esito, 1) << UltimoErrore();
+    return valore;
+}
+
+void eseguiSuUtenti(const std::string &percorso, const std::string &sql,
+                    const std::function<void(firebird::Query &)> &parametri = {}) {
+    firebird::Database db;
+    db.setDatabaseName(percorso);
+    db.connect();
+    firebird::Transaction tr(db);
+    firebird::Query q(db, tr);
+    q.setSql(sql);
+    if (parametri) parametri(q);
+    q.execSql();
+    tr.commit();
+}
+
+} // namespace
+
+TEST_F(FrameTest, TheUserDatabaseStaysAttachedAndEachCallSeesWhatOthersCommitted) {
+    const long long attacco = attaccoDellaChiamata();
+    ASSERT_GT(attacco, 0) << UltimoErrore();
+    EXPECT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+
+    // Another program points the user at a second working folder whose supplier 101 is another firm.
+    const std::string altraLavoro = s_dir->path() + "/ALTRA/";
+    std::filesystem::create_directories(altraLavoro + "FORNITO");
+    std::filesystem::copy_file(percorsi().lavoroDir + "FORNITO/FORNITO.DB", altraLavoro + "FORNITO/FORNITO.DB");
+    {
+        tables::Table fornito(altraLavoro + "FORNITO", "FORNITO.DB");
+        fornito.open();
+        ASSERT_TRUE(fornito.findKey({std::string("101")}));
+        fornito.edit();
+        fornito.fieldByName("RagSoc").setValue(std::string("Ferramenta Altra S.r.l."));
+        fornito.post();
+    }
+    eseguiSuUtenti(percorsi().userDb,
+                   "UPDATE TABCORVALE SET VALORE = :VALORE WHERE UTENTE = :UTENTE AND PARAMETRO = 'Directory di lavoro'",
+                   [&](firebird::Query &q) {
+                       q.setParam("VALORE", altraLavoro);
+                       q.setParam("UTENTE", std::to_string(demo::kUtenteDemo));
+                   });
+
+    EXPECT_EQ(ragioneSociale("101"), "Ferramenta Altra S.r.l.");
+    EXPECT_EQ(attaccoDellaChiamata(), attacco);
+}
+
+TEST_F(FrameTest, ABrokenAttachmentIsOpenedAgainWithoutAWord) {
+    std::vector<std::string> boxes;
+    ui::setTranscriptSink([&](const std::string &riga) { boxes.push_back(riga); });
+    const long long attacco = attaccoDellaChiamata();
+    ASSERT_GT(attacco, 0) << UltimoErrore();
+    // The engine ends the kept attachment, as a server restart or an administrator would.
+    eseguiSuUtenti(percorsi().userDb, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID",
+                   [&](firebird::Query &q) { q.setParam("ID", attacco); });
+
+    EXPECT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+    const long long nuovo = attaccoDellaChiamata();
+    EXPECT_GT(nuovo, 0);
+    EXPECT_NE(nuovo, attacco);
+    ui::setTranscriptSink({});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(FrameTest, EachGroupLoadsItsParametersAndConnectsTheCompanyDatabaseWhenItHasIt) {

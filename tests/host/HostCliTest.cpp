@@ -107,6 +107,47 @@ TEST(HostGui, UserNumberFromTheCommandLine) {
     EXPECT_TRUE(contiene(e.err, "[window] BrinaPX - Ditta: ")) << e.err;
 }
 
+// The host window driven by a script: its menu entries by caption or by export name, the script given
+// with --ui; one runner for the host and the library, so one line for each window.
+TEST(HostGui, AScriptDrivesTheMenus) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    const std::string script = dir.file("menu.ui");
+    std::ofstream(script) << "window BrinaPX - Ditta:\n"
+                             "menu Ricerca fornitore (RicercaFornitoE)\n"
+                             "window RicercaFornitoE\n"
+                             "type Argomento1 101\n"
+                             "click Esegui\n"
+                             "window Ricerca fornitore\n"
+                             "click ButtonRitorna\n"
+                             "window BrinaPX - Ditta:\n"
+                             "menu NormPContiE\n"
+                             "window NormPContiE\n"
+                             "type Argomento1 5.1.1\n"
+                             "click Esegui\n"
+                             "window BrinaPX - Ditta:\n"
+                             "close\n";
+    Esito e = esegui("env -u BPX_UI_SCRIPT " + programma() + " gui " + q(home) + " --utente 1 --ui " + q(script));
+    EXPECT_EQ(e.stato, 0) << e.err;
+    EXPECT_TRUE(contiene(e.out, "RicercaFornitoE: risultato 3, valore \"101\"\n")) << e.out;
+    EXPECT_TRUE(contiene(e.out, "NormPContiE: risultato 11, valore \"05001000001\"\n")) << e.out;
+    const std::string riga = "[window] Ricerca fornitore\n";
+    const auto prima = e.err.find(riga);
+    ASSERT_NE(prima, std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find(riga, prima + 1), std::string::npos) << e.err;
+}
+
+// Where nobody can see the window and no script drives it, the session does not start.
+TEST(HostGui, WithoutScreenAndScriptItFailsAtOnce) {
+    TempDir dir;
+    Esito e = esegui("env -u BPX_UI_SCRIPT QT_QPA_PLATFORM=offscreen " + programma() + " gui " + q(dir.path()) +
+                     " --utente 1");
+    EXPECT_EQ(e.stato, 1);
+    EXPECT_TRUE(contiene(e.err, "senza schermo la finestra si guida con --ui FILE o BPX_UI_SCRIPT=FILE")) << e.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/user"));
+}
+
 // Calls through the stand-in library, with an installation folder that passes the host's check.
 class HostCallProva : public ::testing::Test {
 protected:
@@ -136,6 +177,8 @@ TEST_F(HostCallProva, TextsBuffersAndResultsCrossTheBoundary) {
         {"RicercaFornitoE 1 buf:0123456789AB", "result=11\nbuffer=0123456789X\n"},
         {"DecodificaCampoFornitoE 1 perchè buf:RagSoc", "result=14\nbuffer=Città di prova\n"},
         {"DecodificaCampoFornitoE 1 altro buf:RagSoc", "result=0\nbuffer=\n"},
+        // One answer, one line: line breaks and the backslash are written as escapes.
+        {"DecodificaCampoFornitoE 1 RIGHE buf:RagSoc", "result=19\nbuffer=Via Roma 1\\r\\nC:\\\\Dati\n"},
         {"RiceviDataScadenzaE 3 7 FT 2 buf:01/01/1900", "result=310\nbuffer=01/02/2024\n"},
         {"ScadPagamenti 1 7 FT", "result=1\n"},
         {"ScadPagamenti 1 '' FT", "result=0\n"},
@@ -151,7 +194,7 @@ TEST_F(HostCallProva, LibraryErrorIsPrintedAndTheCallFails) {
     Esito e = chiama("DecodificaCampoFornitoE 1 ERRORE buf:RagSoc");
     EXPECT_NE(e.stato, 0);
     EXPECT_TRUE(contiene(e.out, "result=0\n")) << e.out;
-    EXPECT_TRUE(contiene(e.out, "error=Campo \"Città\" inesistente nella tabella FORNITO\n")) << e.out;
+    EXPECT_TRUE(contiene(e.out, "error=Campo \"Città\" inesistente nella tabella FORNITO\\nCampi: RagSoc\n")) << e.out;
     EXPECT_TRUE(contiene(e.err, "Errore nell'accesso alla DLL esterna per decodifica fornitore")) << e.err;
 }
 
@@ -209,16 +252,19 @@ TEST(HostCallLibreria, CallsTheLibraryOverTheDemoInstallation) {
     ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
     const std::string chiama = programma() + " call --home " + q(home) + " ";
 
-    Esito decodifica = esegui(chiama + "DecodificaCampoFornitoE 1 101 buf:RagSoc");
+    // A normal run says nothing of Qt's runtime folder, even where none is set.
+    Esito decodifica = esegui("env -u XDG_RUNTIME_DIR " + chiama + "DecodificaCampoFornitoE 1 101 buf:RagSoc");
     EXPECT_EQ(decodifica.stato, 0) << decodifica.err;
     EXPECT_EQ(decodifica.out, "result=28\nbuffer=Utensilerie Bresciane S.p.A.\n");
+    EXPECT_EQ(decodifica.err, "");
 
     const std::string script = dir.file("ricerca.ui");
     std::ofstream(script) << "window Ricerca fornitore\nclick ButtonRitorna\n";
     Esito ricerca = esegui(chiama + "RicercaFornitoE 1 buf:101 --ui " + q(script));
     EXPECT_EQ(ricerca.stato, 0) << ricerca.err;
     EXPECT_EQ(ricerca.out, "result=3\nbuffer=101\n");
-    EXPECT_TRUE(contiene(ricerca.err, "[window] Ricerca fornitore")) << ricerca.err;
+    // One runner in the process, the host's: one line for one window.
+    EXPECT_EQ(ricerca.err, "[window] Ricerca fornitore\n");
 
     Esito errore = esegui(chiama + "DecodificaCampoFornitoE 1 101 buf:CampoInesistente");
     EXPECT_EQ(errore.stato, 1);

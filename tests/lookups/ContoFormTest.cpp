@@ -1,9 +1,11 @@
 // The account editor: preparing a new account for a person, creating it, updating the account on show,
 // switching to another account (No keeps the old one, Yes loads an existing one or creates the new
-// one), incomplete data, and the editor reached through ImpostaPContiE.
+// one), incomplete data, and the editor reached through ImpostaPContiE. The editor's day is fixed, so
+// the dates it writes are checked exactly.
 #include "lookups/ContoForm.h"
 
 #include "LookupsFixture.h"
+#include "common/Clock.h"
 #include "common/Date.h"
 #include "host/demo/DatiDemo.h"
 #include "lookups/SpezzaNome.h"
@@ -33,6 +35,10 @@ protected:
     }
     static QComboBox *lista(TContoForm &f) { return f.findChild<QComboBox *>("ComboMastroConto"); }
 
+    // A day no run of the tests falls on.
+    const Clock orologio = Clock::fixedOn(Date::fromYmd(2024, 2, 29));
+    static constexpr const char *kGiorno = "29/02/2024";
+
     // The first allowed account of the side, as the list shows it (code + " - " + description).
     std::string primoMastro(bool cliente) {
         const auto &ditta = demo::dati::DatiDitta();
@@ -53,7 +59,7 @@ protected:
 TEST_F(ContoFormTest, PreparazioneDelNuovoConto) {
     const std::string nome = "Ferramenta Bianchi di Giovanni Bianchi e Figli";
     aggiungiPersona("CLIENTI", "123", nome, "");
-    TContoForm f(nullptr, "123", "cliente", "", *dataModule);
+    TContoForm f(nullptr, "123", TipoPersona::Cliente, "", *dataModule, orologio);
     EXPECT_EQ(f.windowTitle().toStdString(), "Conto");
     EXPECT_EQ(f.size(), QSize(417, 451));
     EXPECT_EQ(testo(f, "EditCodice"), "123");
@@ -62,7 +68,7 @@ TEST_F(ContoFormTest, PreparazioneDelNuovoConto) {
     EXPECT_EQ(testo(f, "EditDescrizione"), "Ferramenta Bianchi di Giovanni");
     EXPECT_EQ(testo(f, "EditDescrizione"), SpezzaNome(nome, 32).first);
     EXPECT_EQ(testo(f, "EditNatura"), "PA");
-    EXPECT_EQ(testo(f, "EditDataUltimoAggiornamento"), Date::today().toItalian());
+    EXPECT_EQ(testo(f, "EditDataUltimoAggiornamento"), kGiorno);
     for (const char *campo : {"EditTotaleAPDare", "EditTotaleAPAvere", "EditProgrDare", "EditProgrAvere",
                               "EditSaldoAperturaDare", "EditSaldoAperturaAvere"})
         EXPECT_EQ(testo(f, campo), "0") << campo;
@@ -97,7 +103,7 @@ TEST_F(ContoFormTest, SottocontoPropostoDalCodiceDellaPersona) {
         {"AB", "7", "000007"},         // ... and when the person's code does not, the account's number
     };
     for (const auto &c : casi) {
-        TContoForm f(nullptr, c.persona, "fornitore", c.conto, *dataModule);
+        TContoForm f(nullptr, c.persona, TipoPersona::Fornitore, c.conto, *dataModule, orologio);
         EXPECT_EQ(testo(f, "EditSottoconto"), c.sottoconto) << c.persona << " " << c.conto;
         EXPECT_EQ(testo(f, "EditNatura"), "PP");
     }
@@ -111,7 +117,7 @@ TEST_F(ContoFormTest, CreazioneGuidataDaUnCopione) {
             "type EditDescrizione Bar Centrale s.n.c.\n"
             "click ButtonOk\n"
             "answer Yes Creo un nuovo conto e aggiorno la scheda cliente?\n");
-    TContoForm f(nullptr, "4711", "cliente", "", *dataModule);
+    TContoForm f(nullptr, "4711", TipoPersona::Cliente, "", *dataModule, orologio);
     EXPECT_EQ(f.exec(), 1) << tutteLeRighe();
     const std::string nuovo = mastro + "004711";
     EXPECT_EQ(f.CodiceConto(), nuovo);
@@ -121,7 +127,7 @@ TEST_F(ContoFormTest, CreazioneGuidataDaUnCopione) {
     EXPECT_EQ(campoConto(nuovo, "SottoConto"), "004711");
     EXPECT_EQ(campoConto(nuovo, "Descrizione"), "Bar Centrale s.n.c.");
     EXPECT_EQ(campoConto(nuovo, "Natura"), "PA");
-    EXPECT_EQ(campoConto(nuovo, "DataUltimoAggiornamento"), Date::today().toItalian());
+    EXPECT_EQ(campoConto(nuovo, "DataUltimoAggiornamento"), kGiorno);
     EXPECT_EQ(campoConto(nuovo, "ProgrDare"), "0");
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 
@@ -141,7 +147,7 @@ TEST_F(ContoFormTest, CreazioneGuidataDaUnCopione) {
 
 TEST_F(ContoFormTest, NuovoContoRifiutatoResta) {
     aggiungiPersona("FORNITO", "F77", "Trasporti Rapidi", "");
-    TContoForm f(nullptr, "F77", "fornitore", "", *dataModule);
+    TContoForm f(nullptr, "F77", TipoPersona::Fornitore, "", *dataModule, orologio);
     lista(f)->setCurrentIndex(1);
     copione("answer No Creo un nuovo conto e aggiorno la scheda fornitore?\n");
     f.ButtonOkClick();
@@ -152,7 +158,7 @@ TEST_F(ContoFormTest, NuovoContoRifiutatoResta) {
 }
 
 TEST_F(ContoFormTest, DatiIncompleti) {
-    TContoForm f(nullptr, "F78", "fornitore", "", *dataModule);
+    TContoForm f(nullptr, "F78", TipoPersona::Fornitore, "", *dataModule, orologio);
     lista(f)->setCurrentIndex(0);
     copione("answer OK Attenzione: dati incompleti per creare un nuovo conto associato al fornitore\n");
     f.ButtonOkClick();
@@ -166,7 +172,7 @@ TEST_F(ContoFormTest, DatiIncompleti) {
 }
 
 TEST_F(ContoFormTest, ChiusaDallaBarraEComeCancel) {
-    TContoForm f(nullptr, "F79", "fornitore", "01005000023", *dataModule);
+    TContoForm f(nullptr, "F79", TipoPersona::Fornitore, "01005000023", *dataModule, orologio);
     f.show();
     f.close();
     EXPECT_FALSE(f.isVisible());
@@ -179,7 +185,7 @@ TEST_F(ContoFormTest, ContoEsistenteSiAggiornaSenzaDomande) {
     const std::string conto = mastro + "000555";
     aggiungiSottoconto(conto, "Vecchia descrizione", "PA");
     aggiungiPersona("CLIENTI", "555", "Cliente Cinquecento", conto);
-    TContoForm f(nullptr, "555", "cliente", conto, *dataModule);
+    TContoForm f(nullptr, "555", TipoPersona::Cliente, conto, *dataModule, orologio);
     EXPECT_EQ(testo(f, "EditSottoconto"), "000555");
     EXPECT_EQ(testo(f, "EditDescrizione"), "Vecchia descrizione");
     EXPECT_EQ(lista(f)->currentText().left(5).toStdString(), mastro);
@@ -189,7 +195,7 @@ TEST_F(ContoFormTest, ContoEsistenteSiAggiornaSenzaDomande) {
     EXPECT_EQ(f.result(), 1);
     EXPECT_EQ(f.CodiceConto(), conto);
     EXPECT_EQ(campoConto(conto, "Descrizione"), "Nuova descrizione");
-    EXPECT_EQ(campoConto(conto, "DataUltimoAggiornamento"), Date::today().toItalian());
+    EXPECT_EQ(campoConto(conto, "DataUltimoAggiornamento"), kGiorno);
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
@@ -202,7 +208,7 @@ TEST_F(ContoFormTest, CambioDiConto) {
     aggiungiPersona("CLIENTI", "600", "Cliente Seicento", vecchio);
 
     {   // No to leaving the account: closed with OK, the old code stays.
-        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        TContoForm f(nullptr, "600", TipoPersona::Cliente, vecchio, *dataModule, orologio);
         scrivi(f, "EditSottoconto", "602");
         copione("answer No Abbandono il conto " + vecchio + " e creo il " + mastro + "000602 a cui collegare il cliente?\n");
         f.ButtonOkClick();
@@ -211,7 +217,7 @@ TEST_F(ContoFormTest, CambioDiConto) {
         EXPECT_EQ(campoConto(mastro + "000602", "Codice"), "<assente>");
     }
     {   // Yes, to an account that exists: loaded on Yes, the window stays; a second Ok updates it.
-        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        TContoForm f(nullptr, "600", TipoPersona::Cliente, vecchio, *dataModule, orologio);
         scrivi(f, "EditSottoconto", "601");
         copione("answer Yes Abbandono il conto\n"
                 "answer Yes Attenzione: impossibile creare il conto impostato perchè esistente. Carico il conto esistente?\n");
@@ -226,7 +232,7 @@ TEST_F(ContoFormTest, CambioDiConto) {
         EXPECT_EQ(campoConto(esistente, "Descrizione"), "Conto esistente aggiornato");
     }
     {   // Yes, to an account that does not exist: created, and it becomes the person's code.
-        TContoForm f(nullptr, "600", "cliente", vecchio, *dataModule);
+        TContoForm f(nullptr, "600", TipoPersona::Cliente, vecchio, *dataModule, orologio);
         scrivi(f, "EditSottoconto", "603");
         copione("answer Yes Abbandono il conto\n");
         f.ButtonOkClick();

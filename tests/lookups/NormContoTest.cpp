@@ -40,11 +40,9 @@ TEST_F(NormContoTest, TabellaDeiCodici) {
     };
     TNormConForm norma(percorsi.lavoroDir);
     for (const auto &c : casi) {
-        std::string codice = c.ingresso;
-        std::string descrizione = "da cancellare";
-        norma.NormConto(codice, descrizione);
-        EXPECT_EQ(codice, c.codice) << c.ingresso;
-        EXPECT_EQ(descrizione, c.descrizione) << c.ingresso;
+        const ContoNormalizzato esito = norma.NormConto(c.ingresso);
+        EXPECT_EQ(esito.Testo(), c.codice) << c.ingresso;
+        EXPECT_EQ(esito.descrizione, c.descrizione) << c.ingresso;
     }
 }
 
@@ -52,19 +50,15 @@ TEST_F(NormContoTest, ConIlDataModuleLeggeLavoroDirDelloStore) {
     apriContesto();
     TNormConForm norma(*dataModule);
     EXPECT_EQ(norma.lavoroDir(), percorsi.lavoroDir);
-    std::string codice = "1.5.23";
-    std::string descrizione;
-    norma.NormConto(codice, descrizione);
-    EXPECT_EQ(codice, "01005000023");
-    EXPECT_EQ(descrizione, "Cassa");
+    const ContoNormalizzato esito = norma.NormConto("1.5.23");
+    EXPECT_EQ(esito.Testo(), "01005000023");
+    EXPECT_EQ(esito.descrizione, "Cassa");
 }
 
 TEST_F(NormContoTest, PianoDeiContiMancanteEUnErrore) {
     test::TempDir vuota;
     TNormConForm norma(vuota.path());
-    std::string codice = "1.5.23";
-    std::string descrizione;
-    EXPECT_THROW(norma.NormConto(codice, descrizione), TableError);
+    EXPECT_THROW(norma.NormConto("1.5.23"), TableError);
 }
 
 struct CasoHost {

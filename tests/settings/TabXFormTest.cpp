@@ -272,6 +272,9 @@ TEST_F(TabXFormTest, TabScriptNonCreataMostraIlMessaggio) {
 
 TEST_F(TabXFormTest, ProgrammaNuovoCreaIlDatabaseUtenti) {
     TempDir vuota;
+    // What a process killed while creating the database left beside it (no such process is alive).
+    makeDirectories(vuota.path() + "/user");
+    { std::ofstream(vuota.path() + "/user/user.fdb.in-creazione-999999999-1") << "mezzo database"; }
     {
         auto &risposte = Box("answer OK Effettuata creazione data base\n");
         TTabXForm store(TTabXForm::Modo::Database, vuota.path());
@@ -281,7 +284,11 @@ TEST_F(TabXFormTest, ProgrammaNuovoCreaIlDatabaseUtenti) {
         EXPECT_EQ(store.PercorsoRosso(), vuota.path() + "/Grafica/Rosso.bmp");
         risposte.Verifica();
     }
-    EXPECT_TRUE(fileExists(vuota.path() + "/user/user.fdb"));
+    // Made under a name of its own and then given its name: nothing else is left in the folder.
+    std::vector<std::string> nomi;
+    for (const auto &voce : std::filesystem::directory_iterator(vuota.path() + "/user"))
+        nomi.push_back(voce.path().filename().string());
+    EXPECT_EQ(nomi, std::vector<std::string>{"user.fdb"});
 }
 
 TEST_F(TabXFormTest, DatabaseUtentiGuastoSegnalatoENonSostituito) {

@@ -12,6 +12,7 @@
 #include "host/demo/StruttureTabelle.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "settings/TabXForm.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -881,7 +882,11 @@ RiepilogoDemo CreaDatabaseUtenti(const std::string &home, Contenuto contenuto) {
     RiepilogoDemo r;
     r.home = p.home;
     firebird::Database db;
-    creaDatabase(db, p.userDb, DdlDatabaseUtenti());
+    // The host's tables and the library's script store, in one transaction: the installation is
+    // complete before any call sees it.
+    std::vector<std::string> ddl = DdlDatabaseUtenti();
+    ddl.insert(ddl.end(), DdlTabScript().begin(), DdlTabScript().end());
+    creaDatabase(db, p.userDb, ddl);
     if (contenuto == Contenuto::Dati) {
         ScrittoreFirebird w(db, r);
         for (const dati::Utente &u : dati::Utenti()) {

@@ -1,12 +1,14 @@
-// Computes the demo documents the way the product would have stored them: totals and VAT slots by the
-// document-totals rule (discounts, expenses on the largest VAT code), instalments by the payment terms
-// (start date, month steps, excluded months, remainder on the first instalment), and the journal entries
+// Computes the demo documents the way the product would have stored them: totals and VAT slots and the
+// instalments by the library's own calculations (document totals, instalment calculation of the due-date
+// generation), and the journal entries
 // of the invoices already posted, line by line as the posting writes them. Every entry is checked to balance.
 #include "host/demo/ModelloDemo.h"
 
 #include "common/Arrotonda.h"
 #include "common/Errors.h"
 #include "host/demo/DemoInstallazione.h"
+#include "instalments/CalcoloRate.h"
+#include "instalments/TotaliDocumento.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,37 +24,6 @@ double R2(double x) { return Arrotonda(2, x); }
 
 Date giorno(int anno, int mese, int g) { return Date::fromYmd(anno, mese, g); }
 Date nellAnno(int mese, int g) { return giorno(kAnnoDemo, mese, g); }
-Date fineMese(const Date &d) { return Date::fromYmd(d.year(), d.month(), Date::daysInMonth(d.year(), d.month())); }
-
-// ---------------------------------------------------------------------------------------------------------
-// Instalments (the due-date generation reading of the payment terms).
-
-Date mesiDopo(int mesi, const Date &d) { return mesi <= 0 ? d : d.addMonths(mesi); }
-
-Date avanzaDiff(int gg, const Date &d) {
-    switch (gg) {
-    case 0: return d;
-    case 30: return mesiDopo(1, d);
-    case 60: return mesiDopo(2, d);
-    case 90: return mesiDopo(3, d);
-    case 120: return mesiDopo(4, d);
-    default: return d.addDays(gg);
-    }
-}
-
-Date decorrenza(const Pagamento &p, const Date &documento) {
-    if (p.decorrenza == 1) return fineMese(documento);
-    if (p.decorrenza == 2) return Date::fromYmd(documento.year(), documento.month(), p.giornoDecorrenza);
-    return documento;
-}
-
-int numeroRate(const Pagamento &p, double totale) {
-    if (p.valoreMinimoRata == 0) return p.numeroRate;
-    if (p.numeroRate == 0) return 0;
-    if (totale / p.numeroRate >= p.valoreMinimoRata) return p.numeroRate;
-    const int n = static_cast<int>(std::trunc(totale / p.valoreMinimoRata));
-    return std::max(n, 1);
-}
 
 void avanzaMese(int &anno, int &mese) {
     if (++mese > 12) {
@@ -61,66 +32,36 @@ void avanzaMese(int &anno, int &mese) {
     }
 }
 
-Date dataRata(const Pagamento &p, int k, const Date &inizio) {
-    bool regolaFineMese = inizio == fineMese(inizio);
-    Date pd = avanzaDiff(p.diffGGRata1, inizio);
-    int anno = pd.year(), mese = pd.month();
-    for (const Esclusione &e : p.esclusioni) {
-        if (e.mese == 0 || e.mese != mese) continue;
-        if (e.tipo == 0) {
-            pd = mesiDopo(1, pd);
-        } else if (k == 1) {
-            if (e.tipo == 1) avanzaMese(anno, mese);
-            pd = Date::fromYmd(anno, mese, e.giorno);
-            regolaFineMese = false;
-        }
-    }
-    if (k == 1) return regolaFineMese ? fineMese(pd) : pd;
+// ---------------------------------------------------------------------------------------------------------
+// Instalments: the library's calculation, read as the due-date generation reads the payment terms.
 
-    Date c = pd;
-    Date x = c;
-    for (int j = 1; j <= k - 1; ++j) {
-        x = mesiDopo(p.intervalloMesi, c);
-        if (regolaFineMese) x = fineMese(x);
-        int a = x.year(), m = x.month();
-        for (const Esclusione &e : p.esclusioni) {
-            if (e.mese == 0 || e.mese != m) continue;
-            if (e.tipo == 0) {
-                x = mesiDopo(1, x);
-                if (regolaFineMese) {
-                    a = x.year();
-                    m = x.month();
-                    x = fineMese(x);
-                }
-            } else if (j == k - 1) {
-                if (e.tipo == 1) avanzaMese(a, m);
-                x = Date::fromYmd(a, m, e.giorno);
-                regolaFineMese = false;
-            }
-        }
-        c = x;
-    }
-    return x;
+bpx::Pagamento termine(const Pagamento &p) {
+    bpx::Pagamento t;
+    t.Codice = p.codice;
+    t.Descrizione = p.descrizione;
+    t.TipoPagamento = p.tipoPagamento;
+    t.Decorrenza = p.decorrenza;
+    t.GiornoDecorrenza = p.giornoDecorrenza;
+    t.NumeroRate = p.numeroRate;
+    t.ValoreMinimoRata = p.valoreMinimoRata;
+    t.DiffGGRata1DaDecorr = p.diffGGRata1;
+    t.IntervalloMesiTraRate = p.intervalloMesi;
+    for (int i = 0; i < 3; ++i)
+        t.Esclusioni[i] = {p.esclusioni[i].mese, p.esclusioni[i].tipo, p.esclusioni[i].giorno};
+    t.IvaSuPrimaRata = p.ivaSuPrimaRata == 1;
+    t.PrimaRataSoloIva = p.primaRataSoloIva == 1;
+    t.SpeseBancarie = p.speseBancarie;
+    t.RichiedeNContoCorrente = p.richiedeNContoCorrente;
+    return t;
 }
 
-double importoRata(const Pagamento &p, int k, int n, double iva, double totale) {
-    const bool ivaPrima = p.ivaSuPrimaRata == 1, soloIva = p.primaRataSoloIva == 1;
-    const int condivise = soloIva ? n - 1 : n;
-    const double base = (ivaPrima || soloIva) ? totale - iva : totale;
-    if (condivise <= 0) return totale;
-    const double rata = R2(base / condivise);
-    const double resto = base - condivise * rata;
-    if (k >= 2) return rata;
-    if (soloIva) return R2(iva + resto);
-    if (ivaPrima) return R2(rata + resto + iva);
-    return R2(rata + resto);
-}
+CalcoloRate calcolo(const Pagamento &p) { return CalcoloRate(termine(p), Chiamante::GenerazioneScadenze); }
 
 std::vector<Rata> calcolaRate(const Pagamento &p, const Date &documento, double iva, double totale) {
+    const PianoRate piano = CalcolaPianoRate(calcolo(p), documento, Date(), iva, totale);
+    if (piano.errore) throw Error("Dati dimostrativi: " + *piano.errore);
     std::vector<Rata> rate;
-    const int n = numeroRate(p, totale);
-    const Date inizio = decorrenza(p, documento);
-    for (int k = 1; k <= n; ++k) rate.push_back({k, dataRata(p, k, inizio), importoRata(p, k, n, iva, totale)});
+    for (const RataCalcolata &r : piano.rate) rate.push_back({r.numero, r.scadenza, r.importo});
     return rate;
 }
 
@@ -143,54 +84,49 @@ RigaDoc rigaDi(const Riga &r, int nriga, bool acquisto) {
     return out;
 }
 
-// Slots, goods total and totals of a document from its rows: per VAT code the rows' sum less the discount,
-// the expenses added to the code with the largest sum.
+// Slots, goods total and totals of a document from its rows, by the library's document totals.
 void calcolaTotali(Doc &d) {
-    struct Gruppo {
-        int codice;
-        double somma;
-    };
-    std::vector<Gruppo> gruppi;
+    std::vector<VoceIva> voci;
     for (const RigaDoc &r : d.righe) {
-        auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Gruppo &g) { return g.codice == r.codIva; });
-        if (it == gruppi.end())
-            gruppi.push_back({r.codIva, r.importo});
-        else
-            it->somma += r.importo;
-    }
-    std::stable_sort(gruppi.begin(), gruppi.end(), [](const Gruppo &a, const Gruppo &b) { return a.somma > b.somma; });
-    if (gruppi.size() > 5) throw Error("Dati dimostrativi: più di cinque codici IVA in un documento");
-
-    const double sconto = d.percSconto;
-    double merce = 0, imponibile = 0, imposta = 0;
-    for (int n = 0; n < 5; ++n) d.slot[n] = SlotIva{};
-    for (size_t n = 0; n < gruppi.size(); ++n) {
-        const CodiceIva &iva = CodiceIvaDi(gruppi[n].codice);
-        const double s = gruppi[n].somma;
-        double t = R2(s - s / 100 * sconto);
-        if (n == 0) t = R2(t + d.speseBancarie + d.trasporto + d.imballo);
-        SlotIva &slot = d.slot[n];
-        slot.usato = true;
-        slot.imponibile = t;
-        slot.codIva = iva.codice;
-        if (iva.aliquota > 0) {
-            slot.perc = R2(iva.aliquota);
-            slot.imposta = R2(iva.aliquota * t / 100);
-            imposta += *slot.imposta;
+        auto it = std::find_if(voci.begin(), voci.end(), [&](const VoceIva &v) { return v.codice == r.codIva; });
+        if (it == voci.end()) {
+            const CodiceIva &iva = CodiceIvaDi(r.codIva);
+            voci.push_back({iva.codice, iva.aliquota, iva.ridotta, r.importo});
         } else {
-            std::string esenzione = iva.ridotta;
-            std::replace(esenzione.begin(), esenzione.end(), ',', '.');
-            slot.esenzione = esenzione;
+            it->somma += r.importo;
         }
-        merce += s;
-        imponibile += t;
     }
-    d.totaleMerce = R2(merce);
-    d.nettoMerce = R2(merce - merce / 100 * sconto);
-    d.totaleImponibile = R2(imponibile);
-    d.totaleIva = R2(imposta);
-    d.totaleDocumento = R2(imponibile + imposta + d.art15);
-    d.totNettoDaPagare = R2(imponibile + imposta + d.art15 - d.ritacc - d.enasarco);
+    // The invoice's working set keeps the sums in cents.
+    for (VoceIva &v : voci) v.somma = R2(v.somma);
+    OrdinaVociIva(voci);
+    if (voci.size() > static_cast<std::size_t>(kSlotIva))
+        throw Error("Dati dimostrativi: più di cinque codici IVA in un documento");
+
+    TestataTotali t;
+    t.percSconto = d.percSconto;
+    t.speseBancarie = d.speseBancarie;
+    t.speseTrasporto = d.trasporto;
+    t.speseImballo = d.imballo;
+    t.articolo15A = d.art15;
+    t.ritAcc = d.ritacc;
+    t.enasarco = d.enasarco;
+    const TotaliFattura tot = CalcolaTotaliFattura(t, voci, false);
+    for (int n = 0; n < kSlotIva; ++n) {
+        const SlotIvaFattura &s = tot.slot[n];
+        d.slot[n] = SlotIva{};
+        d.slot[n].usato = s.usato;
+        d.slot[n].imponibile = s.imponibile;
+        d.slot[n].codIva = s.codIva;
+        d.slot[n].perc = s.percIva;
+        d.slot[n].imposta = s.imposta;
+        d.slot[n].esenzione = s.esenzione.value_or("");
+    }
+    d.totaleMerce = tot.totaleMerce;
+    d.nettoMerce = tot.nettoMerce;
+    d.totaleImponibile = tot.totaleImponibile;
+    d.totaleIva = tot.totaleIva;
+    d.totaleDocumento = tot.totaleDocumento;
+    d.totNettoDaPagare = tot.totNettoDaPagare;
 }
 
 void bancaDiPersona(Doc &d, const Persona &p) {
@@ -232,7 +168,7 @@ Doc fattura(const Documento &src, Genere genere) {
     // generation assigns it.
     if (!acquisto && !d.notaCredito && src.conScadenze && (p.speseIncasso == 3 || p.speseIncasso == 4) &&
         pag.speseBancarie > 0) {
-        d.speseBancarie = R2(pag.speseBancarie * numeroRate(pag, d.totNettoDaPagare));
+        d.speseBancarie = R2(pag.speseBancarie * calcolo(pag).CalcolaNumeroRate(d.totNettoDaPagare));
         calcolaTotali(d);
     }
     if (!acquisto && src.percRitenuta > 0) {
@@ -272,12 +208,11 @@ Doc ordine(const Documento &src, Genere genere) {
         perAliquota[CodiceIvaDi(r.codIva).aliquota] += r.importo;
         imponibile += r.importo;
     }
-    double s = 0;
-    for (const auto &[aliquota, somma] : perAliquota) s += somma + somma / 100 * aliquota;
-    const double massima = perAliquota.empty() ? 0 : perAliquota.begin()->first;
+    std::vector<GruppoAliquota> gruppi;
+    for (const auto &[aliquota, somma] : perAliquota) gruppi.push_back({aliquota, somma});
     const double spese = d.trasporto + d.imballo;
     d.totaleImponibile = R2(imponibile);
-    d.totaleDaPagare = R2(s + spese + spese / 100 * massima);
+    d.totaleDaPagare = CalcolaTotaleDaPagareOrdine(gruppi, d.trasporto, d.imballo);
     d.totaleDocumento = d.totaleDaPagare;
     d.totNettoDaPagare = d.totaleDaPagare;
     d.totaleIva = R2(d.totaleDaPagare - (d.totaleImponibile + spese));

@@ -20,10 +20,6 @@ template <typename T> struct Disposer {
     ~Disposer() { if (p) p->dispose(); }
 };
 
-bool startsWithNoCase(const std::string &s, const std::string &prefix) {
-    return s.size() >= prefix.size() && detail::upperAscii(s.substr(0, prefix.size())) == detail::upperAscii(prefix);
-}
-
 bool isIdentifier(const std::string &s) {
     if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
@@ -61,7 +57,7 @@ void Database::setPassword(const std::string &password) {
 
 bool Database::isRemoteName(const std::string &name) {
     for (const char *protocol : {"inet://", "inet4://", "inet6://", "wnet://", "xnet://"})
-        if (startsWithNoCase(name, protocol)) return true;
+        if (startsWithIgnoringCase(name, protocol)) return true;
     const auto colon = name.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     const std::string prefix = name.substr(0, colon);
@@ -88,6 +84,7 @@ Firebird::IAttachment *Database::Impl::requireAttachment(const std::string &cont
 void Database::Impl::attach(bool create) {
     if (name.empty()) throw DatabaseError("Nome del database non impostato");
     const bool remote = isRemoteName(name);
+    const detail::SignalDispositions hostSignals;
     Status st;
     Firebird::IXpbBuilder *dpb = nullptr;
     try {
@@ -145,12 +142,25 @@ void Database::disconnect() {
 
 bool Database::connected() const { return d->attachment != nullptr; }
 
+bool Database::ping() {
+    if (!d->attachment) return false;
+    Status st;
+    try {
+        d->attachment->ping(&st);
+        return true;
+    } catch (const FbException &) {
+    }
+    // Each handle is ended as far as the engine still can; what it cannot end is dropped all the same.
+    disconnect();
+    return false;
+}
+
 bool Database::relationExists(const std::string &name) {
     Transaction tr(*this, {TransactionParam::ReadCommitted, TransactionParam::RecVersion, TransactionParam::NoWait,
                            TransactionParam::Read});
     Query q(*this, tr);
     q.setSql("SELECT 1 FROM RDB$RELATIONS WHERE UPPER(TRIM(RDB$RELATION_NAME)) = :NOME");
-    q.setParam("NOME", detail::upperAscii(trim(name)));
+    q.setParam("NOME", upper(trim(name)));
     q.open();
     const bool found = !q.eof();
     q.close();

@@ -5,6 +5,7 @@
 
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/Text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,16 +33,6 @@ const char *const kConfig =
     "ServerMode = SuperClassic\n"
     "Providers = Remote, Engine12\n";
 
-bool isDirectory(const std::string &path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string &path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string readWholeFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -50,7 +41,7 @@ std::string readWholeFile(const std::string &path) {
 }
 
 bool hasEngine(const std::string &dir) {
-    return isFile(dir + "/plugins/libEngine12.so") || isFile(dir + "/plugins/libEngine13.so");
+    return fileExists(joinPath(dir, "plugins/libEngine12.so")) || fileExists(joinPath(dir, "plugins/libEngine13.so"));
 }
 
 // The installation the client library belongs to: next to the library itself first, then the usual places.
@@ -60,36 +51,35 @@ std::string systemRoot() {
     if (::dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &info) && info.dli_fname) {
         std::string lib = info.dli_fname;
         std::string dir = lib.substr(0, lib.find_last_of('/'));
-        candidates.push_back(dir + "/firebird/3.0");
-        candidates.push_back(dir + "/..");                  // a root of its own: ROOT/lib/libfbclient.so
+        candidates.push_back(joinPath(dir, "firebird/3.0"));
+        candidates.push_back(joinPath(dir, ".."));   // a root of its own: ROOT/lib/libfbclient.so
     }
     candidates.insert(candidates.end(), {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
                                          "/usr/lib/firebird/3.0", "/usr/lib64/firebird", "/opt/firebird"});
     for (const auto &c : candidates)
         if (hasEngine(c)) return c;
     for (const auto &c : candidates)
-        if (isFile(c + "/firebird.msg")) return c;
+        if (fileExists(joinPath(c, "firebird.msg"))) return c;
     return {};
 }
 
 // ServerMode of a firebird.conf (the last setting wins); Super when none is written.
 bool runsSharedMode(const std::string &root) {
-    std::istringstream in(readWholeFile(root + "/firebird.conf"));
+    std::istringstream in(readWholeFile(joinPath(root, "firebird.conf")));
     std::string line, mode = "SUPER";
     while (std::getline(in, line)) {
         auto hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        if (detail::upperAscii(trim(line.substr(0, eq))) == "SERVERMODE")
-            mode = detail::upperAscii(trim(line.substr(eq + 1)));
+        if (equalsIgnoringCase(trim(line.substr(0, eq)), "SERVERMODE")) mode = upper(trim(line.substr(eq + 1)));
     }
     return mode == "SUPERCLASSIC" || mode == "CLASSIC" || mode == "THREADEDSHARED" || mode == "MULTIPROCESS";
 }
 
 // Puts a file or link in place atomically: written beside it under a temporary name, then renamed.
 void placeFile(const std::string &path, const std::string &content) {
-    if (isFile(path) && readWholeFile(path) == content) return;
+    if (fileExists(path) && readWholeFile(path) == content) return;
     std::string tmp = path + ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -116,23 +106,23 @@ void placeLink(const std::string &path, const std::string &target) {
 }
 
 void populate(const std::string &root, const std::string &system) {
-    placeFile(root + "/firebird.conf", kConfig);
+    placeFile(joinPath(root, "firebird.conf"), kConfig);
     if (!system.empty()) {
         for (const char *name : {"plugins", "intl", "firebird.msg", "plugins.conf"}) {
-            std::string target = system + "/" + name;
-            struct stat st {};
-            if (::stat(target.c_str(), &st) == 0) placeLink(root + "/" + name, target);
+            const std::string target = joinPath(system, name);
+            if (pathExists(target)) placeLink(joinPath(root, name), target);
         }
     }
-    if (::mkdir((root + "/lock").c_str(), 0700) != 0 && errno != EEXIST)
-        throw DatabaseError("Impossibile creare " + root + "/lock: " + std::strerror(errno));
+    const std::string lock = joinPath(root, "lock");
+    if (::mkdir(lock.c_str(), 0700) != 0 && errno != EEXIST)
+        throw DatabaseError("Impossibile creare " + lock + ": " + std::strerror(errno));
 }
 
 void removeTree(const std::string &dir) {
     // Only our own temporary folder, built a moment ago: plain files and links.
     for (const char *name : {"firebird.conf", "plugins", "intl", "firebird.msg", "plugins.conf"})
-        ::unlink((dir + "/" + name).c_str());
-    ::rmdir((dir + "/lock").c_str());
+        ::unlink(joinPath(dir, name).c_str());
+    ::rmdir(joinPath(dir, "lock").c_str());
     ::rmdir(dir.c_str());
 }
 
@@ -176,7 +166,7 @@ void prepareEnvironment() {
     } else {
         g_root = ensurePrivateRoot();
         ::setenv("FIREBIRD", g_root.c_str(), 1);
-        ::setenv("FIREBIRD_LOCK", (g_root + "/lock").c_str(), 1);
+        ::setenv("FIREBIRD_LOCK", joinPath(g_root, "lock").c_str(), 1);
     }
     g_prepared = true;
 }
@@ -196,6 +186,14 @@ std::string administratorPassword(const std::string &programDir) {
 
 namespace detail {
 
+SignalDispositions::SignalDispositions() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &m_actions[i]);
+}
+
+SignalDispositions::~SignalDispositions() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_actions[i], nullptr);
+}
+
 Firebird::IMaster *master() {
     static Firebird::IMaster *m = [] {
         prepareEnvironment();
@@ -213,12 +211,6 @@ Firebird::IProvider *dispatcher() {
     // Kept for the life of the process, as the client library keeps its own.
     static Firebird::IProvider *p = master()->getDispatcher();
     return p;
-}
-
-std::string upperAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 std::string statusText(const Firebird::IStatus *status) {

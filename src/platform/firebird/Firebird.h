@@ -58,6 +58,10 @@ public:
     void connect();
     void disconnect();                               // ends open transactions (rolled back)
     bool connected() const;
+    // Asks the engine whether the attachment still works (a server restarted, a database shut down).
+    // A broken attachment is dropped, with its transactions and queries, and false returned; the
+    // caller may connect again.
+    bool ping();
     // Creates the database (page size 4096, dialect 3, default character set UTF8) and leaves it
     // connected. The engine refuses to create over an existing file.
     void createDatabase();

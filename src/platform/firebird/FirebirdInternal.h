@@ -7,6 +7,8 @@
 
 #include <firebird/Interface.h>
 
+#include <csignal>
+#include <iterator>
 #include <set>
 #include <string>
 #include <variant>
@@ -22,6 +24,20 @@ Firebird::IProvider *dispatcher();
 std::string statusText(const Firebird::IStatus *status);
 // True when the engine reports that the database file could not be opened because it does not exist.
 bool statusSaysFileMissing(const Firebird::IStatus *status);
+
+// Keeps the process's handling of the termination signals as it was before the client library is
+// used: the embedded engine, when it first attaches, installs handlers of its own for SIGINT and
+// SIGTERM that only start its shutdown, so that a process using it would no longer end on them.
+class SignalDispositions {
+public:
+    SignalDispositions();
+    ~SignalDispositions();
+    SignalDispositions(const SignalDispositions &) = delete;
+    SignalDispositions &operator=(const SignalDispositions &) = delete;
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction m_actions[std::size(kSignals)];
+};
 
 // A status for one group of calls; FbException is thrown by the wrapper on failure.
 class Status {
@@ -52,8 +68,6 @@ template <typename Handle, typename Close> void closeOrRelease(Handle *&handle, 
 
 // Converts an engine failure into DatabaseError: the engine's message, then the context line.
 [[noreturn]] void raise(const Firebird::FbException &e, const std::string &context);
-
-std::string upperAscii(std::string s);
 
 // Days between the engine's day 0 (17/11/1858) and the library's (30/12/1899).
 constexpr int kIscDateOffset = 15018;

@@ -2,19 +2,16 @@
 // Statements that define stored code keep their text as written: there ":NAME" is a local variable.
 #include "platform/firebird/NamedParameters.h"
 
+#include "common/Text.h"
+
 #include <cctype>
 
 namespace bpx::firebird {
 
 namespace {
 
-bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-std::string upperAscii(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+bool isWordStart(char c) { return isAsciiLetter(c) || c == '_'; }
+bool isWordChar(char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '$'; }
 
 // Position just after the literal, quoted identifier or comment that starts at i, or i when none starts there.
 size_t skipQuoted(const std::string &s, size_t i) {
@@ -64,7 +61,7 @@ std::vector<std::string> leadingWords(const std::string &s, size_t count) {
         if (!isWordStart(s[i])) break;
         size_t j = i;
         while (j < s.size() && isWordChar(s[j])) ++j;
-        words.push_back(upperAscii(s.substr(i, j - i)));
+        words.push_back(upper(s.substr(i, j - i)));
         i = j;
     }
     return words;
@@ -105,7 +102,7 @@ ParsedStatement parseNamedParameters(const std::string &s) {
         if (c == ':' && i + 1 < n && isWordStart(s[i + 1])) {
             size_t j = i + 1;
             while (j < n && isWordChar(s[j])) ++j;
-            out.parameters.push_back(upperAscii(s.substr(i + 1, j - i - 1)));
+            out.parameters.push_back(upper(s.substr(i + 1, j - i - 1)));
             out.sql += '?';
             i = j;
             continue;
@@ -114,7 +111,7 @@ ParsedStatement parseNamedParameters(const std::string &s) {
             size_t j = i;
             while (j < n && isWordChar(s[j])) ++j;
             std::string word = s.substr(i, j - i);
-            if (block && upperAscii(word) == "AS") {
+            if (block && upper(word) == "AS") {
                 out.sql.append(s, i, std::string::npos);
                 return out;
             }

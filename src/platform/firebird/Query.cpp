@@ -388,7 +388,7 @@ void Query::Impl::ensureParsed() {
 
 ParamValue &Query::Impl::valueFor(const std::string &name) {
     ensureParsed();
-    std::string key = detail::upperAscii(trim(name));
+    std::string key = upper(trim(name));
     if (!key.empty() && key[0] == ':') key.erase(0, 1);
     if (std::find(parsed.parameters.begin(), parsed.parameters.end(), key) == parsed.parameters.end())
         throw DatabaseError("Parametro " + name + " non presente nell'istruzione\n" + context());
@@ -679,9 +679,9 @@ QueryField Query::field(int index) const {
 }
 
 int Query::fieldIndex(const std::string &name) const {
-    const std::string key = detail::upperAscii(trim(name));
+    const std::string key = trim(name);
     for (size_t i = 0; i < d->fields.size(); ++i)
-        if (detail::upperAscii(d->fields[i].name) == key) return static_cast<int>(i);
+        if (equalsIgnoringCase(d->fields[i].name, key)) return static_cast<int>(i);
     return -1;
 }
 

@@ -2,7 +2,9 @@
 // shown and lets the script go on; each step is posted with a zero timer, so that the modal exec()
 // loops opened by a step keep turning and the next steps run inside them. A watchdog ends the run when
 // a step waits for a window or a box that does not come, or the script is over while a modal window
-// is still open.
+// is still open. The runner (AutomationHub) hangs on the QApplication; what it must remember beyond its
+// own life (order of the windows shown, calls running, where an environment script stands) is kept as
+// properties of the application, plain data that a runner of another module, or a later one, reads.
 #include "platform/ui/Automation.h"
 
 #include "common/Errors.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -23,6 +26,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,11 +38,18 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace bpx::ui {
 
@@ -83,13 +95,41 @@ bool isTrackedWindow(const QWidget *w) {
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
 }
 
-constexpr const char *kShowOrder = "bpxShowOrder";
-quint64 g_showCounter = 0;
+constexpr const char *kHubName = "bpxAutomation";       // the runner, a child of the application
+constexpr const char *kShowOrder = "bpxShowOrder";       // on a window: when it was last shown
+constexpr const char *kShowCounter = "bpxShowCounter";   // on the application: the last order given
+constexpr const char *kCallDepth = "bpxCallDepth";       // on the application: library calls running
+constexpr const char *kCallWindow = "bpxCallWindow";     // on a window shown while a call ran
+constexpr const char *kScriptState = "bpxScriptState";   // on the application: {path, next step, failed}
 
-class ScriptRunner;
-ScriptRunner *g_runner = nullptr;
+int callDepth() {
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property(kCallDepth).toInt() : 0;
+}
 
-std::string g_environmentScript;   // the BPX_UI_SCRIPT already loaded in this process
+// The windows shown during a call of the library that are still open.
+QList<QWidget *> openCallWindows() {
+    QList<QWidget *> out;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property(kCallWindow).toBool()) out << w;
+    return out;
+}
+
+// A window closed as its user would close it: a dialog is rejected, so that its exec() returns.
+void closeWindow(QWidget *w) {
+    if (!w) return;
+    if (auto *dialog = qobject_cast<QDialog *>(w)) dialog->reject();
+    else w->close();
+}
+
+// The first failure of the default handler, until a call or a test takes it.
+std::string g_failure;
+
+void failHere(const std::string &message);
+class AutomationHub;
+// Unhooks a runner of this module at once and deletes it soon, or when the library is unloaded.
+void retire(AutomationHub *hub);
 
 // Raised inside a step; turned into a run failure naming the step.
 struct StepFailure {
@@ -100,12 +140,20 @@ QString numberText(double seconds) { return QString::number(seconds, 'g', 6); }
 
 class ScriptRunner final : public QObject, public Automation {
 public:
-    explicit ScriptRunner(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {
+    // origin: the BPX_UI_SCRIPT the steps come from (empty for a script given as text); the run starts
+    // at step first (a later runner goes on where an earlier one on the same script stopped).
+    ScriptRunner(QObject *parent, std::vector<ScriptStep> steps, std::string origin, size_t first)
+        : QObject(parent), m_steps(std::move(steps)), m_next(std::min(first, m_steps.size())),
+          m_origin(std::move(origin)) {
         m_watchdog.setSingleShot(true);
         m_timeout = Automation::timeoutSeconds();
-        m_watchdog.setInterval(static_cast<int>(m_timeout * 1000));
+        m_watchdog.setInterval(std::max(1, static_cast<int>(m_timeout * 1000)));
         QObject::connect(&m_watchdog, &QTimer::timeout, this, [this] { idle(); });
     }
+
+    const std::string &origin() const { return m_origin; }
+    size_t next() const { return m_next; }
+    bool failedRun() const { return m_failed; }
 
     void begin() {
         activity();
@@ -154,6 +202,8 @@ public:
     }
 
     bool finished() const override { return m_next >= m_steps.size(); }
+    // True while one of its steps runs (a step that opens a modal window runs until it closes).
+    bool running() const { return m_running > 0; }
 
 private:
     const ScriptStep *current() const { return m_next < m_steps.size() ? &m_steps[m_next] : nullptr; }
@@ -247,6 +297,11 @@ private:
     void advance() {
         m_advancePending = false;
         if (m_stopped || m_failed) return;
+        ++m_running;
+        struct Leave {
+            int &depth;
+            ~Leave() { --depth; }
+        } leave{m_running};
         const ScriptStep *step = current();
         if (!step) return;
         const ScriptStep s = *step;
@@ -361,6 +416,7 @@ private:
         case StepKind::Check: check(s); break;
         case StepKind::Key: key(s); break;
         case StepKind::Grid: grid(s); break;
+        case StepKind::Menu: menu(s); break;
         case StepKind::Close: target()->close(); break;
         case StepKind::Shot: shot(s); break;
         default: break;
@@ -399,6 +455,32 @@ private:
             return;
         }
         stepFails("no button " + s.name + " in the window " + windowName(win));
+    }
+
+    // The entry of a menu bar of the window, searched through the menus at any depth in menu order.
+    static QAction *menuEntry(const QList<QAction *> &actions, const QString &wanted) {
+        for (QAction *action : actions) {
+            if (action->isSeparator()) continue;
+            if (action->objectName() == wanted || sameCaption(action->text(), wanted)) return action;
+            if (QMenu *submenu = action->menu())
+                if (QAction *found = menuEntry(submenu->actions(), wanted)) return found;
+        }
+        return nullptr;
+    }
+
+    void menu(const ScriptStep &s) {
+        QWidget *win = target();
+        const QString wanted = qs(s.name);
+        for (QMenuBar *bar : win->findChildren<QMenuBar *>()) {
+            if (bar->window() != win) continue;
+            QAction *action = menuEntry(bar->actions(), wanted);
+            if (!action) continue;
+            if (action->menu()) stepFails(s.name + " is a menu, not one of its entries");
+            if (!action->isEnabled()) stepFails("the menu entry " + s.name + " is disabled");
+            action->trigger();
+            return;
+        }
+        stepFails("no menu entry " + s.name + " in the window " + windowName(win));
     }
 
     void type(const ScriptStep &s) {
@@ -588,35 +670,14 @@ private:
 
     std::vector<ScriptStep> m_steps;
     size_t m_next = 0;
+    std::string m_origin;
     QPointer<QWidget> m_target;
     QTimer m_watchdog;
     double m_timeout = 10;
+    int m_running = 0;
     bool m_advancePending = false;
     bool m_failed = false;
     bool m_stopped = false;
-};
-
-// Writes the "[window] caption" line of every window shown and wakes the runner.
-class WindowWatcher : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::Show && object->isWidgetType() && !event->spontaneous()) {
-            auto *w = static_cast<QWidget *>(object);
-            if (isTrackedWindow(w) && !w->property(internal::kNoTranscript).toBool()) {
-                w->setProperty(kShowOrder, ++g_showCounter);
-                transcript("[window] " + ss(w->windowTitle()));
-                if (g_runner) g_runner->windowShown();
-            }
-        } else if (event->type() == QEvent::WindowTitleChange && g_runner && object->isWidgetType()) {
-            // A window re-captioned after it was shown may be the one a step waits for.
-            auto *w = static_cast<QWidget *>(object);
-            if (w->isVisible() && isTrackedWindow(w)) g_runner->windowShown();
-        }
-        return false;
-    }
 };
 
 // The offscreen platform warns about every window with size constraints; the warning says nothing to
@@ -628,23 +689,336 @@ void quietMessages(QtMsgType type, const QMessageLogContext &context, const QStr
     if (g_previousMessageHandler) g_previousMessageHandler(type, context, message);
 }
 
-void installWatcher(QApplication *app) {
-    static bool quiet = false;
-    if (!quiet) {
-        quiet = true;
+// The process's runner: the event filter that writes the "[window] caption" lines and wakes the script,
+// the script itself, and the failure handling of the module that made it. Another module reaches it
+// only through the Q_INVOKABLE methods, by name.
+class AutomationHub final : public QObject {
+    Q_OBJECT
+public:
+    explicit AutomationHub(QCoreApplication *app) : QObject(app) {
+        setObjectName(kHubName);
+        app->installEventFilter(this);
         g_previousMessageHandler = qInstallMessageHandler(quietMessages);
     }
-    static QPointer<WindowWatcher> watcher;
-    if (watcher && watcher->parent() == app) return;
-    watcher = new WindowWatcher(app);
-    app->installEventFilter(watcher);
+
+    ~AutomationHub() override { deactivate(); }
+
+    // Unhooks everything from the application at once; the object itself may go later.
+    void deactivate() {
+        if (!m_active) return;
+        m_active = false;
+        setObjectName(QString());
+        if (ScriptRunner *runner = m_runner) {
+            saveScriptState();
+            m_runner = nullptr;
+            runner->halt();
+            if (runner->running()) runner->deleteLater();
+            else delete runner;
+        }
+        if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
+        const QtMessageHandler current = qInstallMessageHandler(g_previousMessageHandler);
+        // A handler installed after ours stays, and ours goes on passing messages to the one before it.
+        if (current != quietMessages) qInstallMessageHandler(current);
+        else g_previousMessageHandler = nullptr;
+    }
+
+    ScriptRunner *runner() const { return m_runner; }
+
+    bool installedByCall() const { return m_installedByCall; }
+    void setInstalledByCall() { m_installedByCall = true; }
+
+    // Goes once no call runs and no window of a call is open any more.
+    void releaseWhenIdle() {
+        m_releaseWhenIdle = true;
+        checkIdleSoon();
+    }
+
+    void startSteps(std::vector<ScriptStep> steps, const std::string &origin, size_t first) {
+        stopScript();
+        m_runner = new ScriptRunner(this, std::move(steps), origin, first);
+        m_runner->begin();
+    }
+
+    Q_INVOKABLE bool scriptActive() const { return m_runner != nullptr; }
+    Q_INVOKABLE bool scriptFinished() const { return m_runner && m_runner->finished(); }
+
+    Q_INVOKABLE QString answerBox(const QString &tag, const QString &text, const QString &allowed) {
+        if (!m_runner) {
+            failHere("box not answered by the script: " + ss(text) + " (no script is running)");
+            return QStringLiteral("Cancel");
+        }
+        return qs(m_runner->answerBox(ss(tag), ss(text), ss(allowed)));
+    }
+
+    // A null QVariant stands for "no answer" (cancelled, or the run failed).
+    Q_INVOKABLE QVariant answerInput(const QString &prompt) {
+        if (!m_runner) return {};
+        const std::optional<std::string> answer = m_runner->answerInput(ss(prompt));
+        return answer ? QVariant(qs(*answer)) : QVariant();
+    }
+
+    Q_INVOKABLE QVariant answerFile(const QString &caption) {
+        if (!m_runner) return {};
+        const std::optional<std::string> answer = m_runner->answerFile(ss(caption));
+        return answer ? QVariant(qs(*answer)) : QVariant();
+    }
+
+    Q_INVOKABLE void keepAlive() {
+        if (m_runner) m_runner->activity();
+    }
+
+    Q_INVOKABLE void fail(const QString &message) { failHere(ss(message)); }
+
+    Q_INVOKABLE QString takeFailure() {
+        QString failure = qs(g_failure);
+        g_failure.clear();
+        return failure;
+    }
+
+    // BPX_UI_SCRIPT, once per process: a script already run (by this runner or an earlier one) goes
+    // on where it stood, and one that failed is not started again.
+    Q_INVOKABLE void startFromEnvironment() {
+        if (m_runner) return;
+        const char *path = std::getenv("BPX_UI_SCRIPT");
+        if (!path || !*path) return;
+        size_t first = 0;
+        const QVariantList state = parent()->property(kScriptState).toList();
+        if (state.size() == 3 && state[0].toString() == QString::fromLocal8Bit(path)) {
+            if (state[2].toBool()) return;
+            first = static_cast<size_t>(state[1].toULongLong());
+        }
+        parent()->setProperty(kScriptState, QVariantList{QString::fromLocal8Bit(path), 0, true});
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            failHere(std::string("cannot read the script ") + path);
+            return;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptStep> steps;
+        try {
+            steps = parseScript(text.str());
+        } catch (const Error &e) {
+            failHere(e.what());
+            return;
+        }
+        startSteps(std::move(steps), path, first);
+        saveScriptState();
+    }
+
+    Q_INVOKABLE void startScript(const QString &script) {
+        std::vector<ScriptStep> steps;
+        try {
+            steps = parseScript(ss(script));
+        } catch (const Error &e) {
+            failHere(e.what());
+            return;
+        }
+        startSteps(std::move(steps), {}, 0);
+    }
+
+    Q_INVOKABLE void stopScript() {
+        if (!m_runner) return;
+        saveScriptState();
+        ScriptRunner *runner = m_runner;
+        m_runner = nullptr;
+        runner->halt();
+        runner->deleteLater();   // a step of its own may be what stops it
+    }
+
+    // Default failure: the windows of the running call (or, outside calls, the modal window in front)
+    // are closed once the event loop turns, so that the exec() loops return and the call can end.
+    void unwind() {
+        QTimer::singleShot(0, this, [] {
+            const bool inCall = callDepth() > 0;
+            for (QWidget *w : openCallWindows()) closeWindow(w);
+            if (!inCall && qobject_cast<QApplication *>(QCoreApplication::instance()))
+                closeWindow(QApplication::activeModalWidget());
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (!object->isWidgetType()) return false;
+        auto *w = static_cast<QWidget *>(object);
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous() && isTrackedWindow(w) && !w->property(internal::kNoTranscript).toBool())
+                windowShown(w);
+            break;
+        case QEvent::WindowTitleChange:
+            // A window re-captioned after it was shown may be the one a step waits for.
+            if (m_runner && w->isVisible() && isTrackedWindow(w)) m_runner->windowShown();
+            break;
+        case QEvent::Hide:
+            if (m_releaseWhenIdle && w->property(kCallWindow).toBool()) checkIdleSoon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void windowShown(QWidget *w) {
+        QCoreApplication *app = QCoreApplication::instance();
+        const quint64 order = app->property(kShowCounter).toULongLong() + 1;
+        app->setProperty(kShowCounter, order);
+        w->setProperty(kShowOrder, order);
+        const bool inCall = callDepth() > 0;
+        if (inCall) w->setProperty(kCallWindow, true);
+        transcript("[window] " + ss(w->windowTitle()));
+        if (m_runner) {
+            m_runner->windowShown();
+        } else if (inCall && internal::headless()) {
+            // Nobody could ever see or close it: the call fails now instead of waiting.
+            QPointer<QWidget> window = w;
+            QTimer::singleShot(0, this, [window] { closeWindow(window); });
+            failHere("Nessuno schermo disponibile per la finestra \"" + ss(w->windowTitle()) +
+                     "\": senza schermo serve uno script che la guidi (BPX_UI_SCRIPT=FILE)");
+        }
+    }
+
+    void saveScriptState() {
+        if (!m_runner || m_runner->origin().empty() || !QCoreApplication::instance()) return;
+        parent()->setProperty(kScriptState, QVariantList{qs(m_runner->origin()),
+                                                         static_cast<qulonglong>(m_runner->next()),
+                                                         m_runner->failedRun()});
+    }
+
+    void checkIdleSoon() {
+        if (m_idleCheckPending) return;
+        m_idleCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_idleCheckPending = false;
+            if (!m_releaseWhenIdle || callDepth() > 0 || !openCallWindows().isEmpty()) return;
+            retire(this);
+        });
+    }
+
+    ScriptRunner *m_runner = nullptr;
+    bool m_active = true;
+    bool m_installedByCall = false;
+    bool m_releaseWhenIdle = false;
+    bool m_idleCheckPending = false;
+};
+
+// This module's runner while it is installed, and the ones taken away but not yet deleted.
+QPointer<AutomationHub> g_hub;
+std::vector<QPointer<AutomationHub>> g_retired;
+
+// The runner of the process, whichever module made it.
+QObject *sharedHub() {
+    QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->findChild<QObject *>(QLatin1String(kHubName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void startRunner(std::vector<ScriptStep> steps) {
-    ensureApplication();
-    Automation::stop();
-    g_runner = new ScriptRunner(std::move(steps));
-    g_runner->begin();
+AutomationHub *localHub() {
+    QObject *hub = sharedHub();
+    return hub && hub == g_hub.data() ? g_hub.data() : nullptr;
+}
+
+QObject *foreignHub() {
+    QObject *hub = sharedHub();
+    return hub && hub != g_hub.data() ? hub : nullptr;
+}
+
+// Installs this module's runner unless the process has one.
+QObject *ensureHub() {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    if (QObject *hub = sharedHub()) return hub;
+    g_hub = new AutomationHub(app);
+    return g_hub;
+}
+
+void retire(AutomationHub *hub) {
+    if (!hub) return;
+    hub->deactivate();
+    std::erase_if(g_retired, [](const QPointer<AutomationHub> &gone) { return gone.isNull(); });
+    g_retired.emplace_back(hub);
+    if (g_hub == hub) g_hub = nullptr;
+    hub->deleteLater();
+}
+
+// Failures of this module's runner and boxes: the handler of this module, or the default.
+void failHere(const std::string &message) {
+    if (Automation::FailureHandler handler = failureHandler()) {
+        handler(message);
+        return;
+    }
+    if (g_failure.empty()) g_failure = message;
+    if (callDepth() == 0) {
+        // No call will report it: the one place it is seen is standard error.
+        std::string line = "error=" + message + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
+    if (AutomationHub *hub = g_hub.data()) hub->unwind();
+}
+
+template <typename... Args> bool invokeOn(QObject *hub, const char *method, Args &&...args) {
+    return hub && QMetaObject::invokeMethod(hub, method, Qt::DirectConnection, std::forward<Args>(args)...);
+}
+
+// The runner of another module, seen through the Automation interface of this one.
+class ForeignRunner final : public Automation {
+public:
+    QPointer<QObject> hub;
+
+    std::string answerBox(const std::string &kindTag, const std::string &text,
+                          const std::string &allowedAnswers) override {
+        QString answer;
+        if (!invokeOn(hub, "answerBox", Q_RETURN_ARG(QString, answer), Q_ARG(QString, qs(kindTag)),
+                      Q_ARG(QString, qs(text)), Q_ARG(QString, qs(allowedAnswers))))
+            return "Cancel";
+        return ss(answer);
+    }
+    std::optional<std::string> answerInput(const std::string &prompt) override {
+        return text("answerInput", prompt);
+    }
+    std::optional<std::string> answerFile(const std::string &caption) override {
+        return text("answerFile", caption);
+    }
+    bool finished() const override {
+        bool done = false;
+        invokeOn(hub, "scriptFinished", Q_RETURN_ARG(bool, done));
+        return done;
+    }
+
+private:
+    std::optional<std::string> text(const char *method, const std::string &argument) {
+        QVariant answer;
+        if (!invokeOn(hub, method, Q_RETURN_ARG(QVariant, answer), Q_ARG(QString, qs(argument))) || answer.isNull())
+            return std::nullopt;
+        return ss(answer.toString());
+    }
+};
+
+ForeignRunner &foreignRunner() {
+    static ForeignRunner runner;
+    return runner;
+}
+
+std::string takeFailure() {
+    std::string failure;
+    if (QObject *hub = foreignHub()) {
+        QString text;
+        if (invokeOn(hub, "takeFailure", Q_RETURN_ARG(QString, text))) failure = ss(text);
+    }
+    if (failure.empty()) failure = g_failure;
+    g_failure.clear();
+    return failure;
+}
+
+// The user's name for the runtime folder, as Qt names its own fallback; the number when there is none.
+std::string userName() {
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return found->pw_name;
+    return std::to_string(::geteuid());
 }
 
 } // namespace
@@ -652,6 +1026,20 @@ void startRunner(std::vector<ScriptStep> steps) {
 bool internal::headless() {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void prepareRuntimeFolder() {
+    const char *given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    const char *tmp = std::getenv("TMPDIR");
+    std::string folder = (tmp && *tmp ? std::string(tmp) : std::string("/tmp"));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += "/runtime-" + userName();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return;
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 QApplication *ensureApplication() {
@@ -663,24 +1051,69 @@ QApplication *ensureApplication() {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
             !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "BrinaPX";
-        static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);   // kept for the life of the process
+        prepareRuntimeFolder();
+        // The application outlives the library when the host unloads it: its arguments are on the heap,
+        // never in the library's own memory.
+        auto *argc = new int(1);
+        auto **argv = new char *[2] { ::strdup("BrinaPX"), nullptr };
+        app = new QApplication(*argc, argv);   // kept for the life of the process
     }
-    installWatcher(app);
+    ensureHub();
     Automation::startFromEnvironment();
     return app;
 }
 
-Automation *Automation::instance() { return g_runner; }
+CallScope::CallScope() {
+    if (callDepth() == 0) takeFailure();   // what an earlier call left is not this call's
+    const bool hadRunner = sharedHub() != nullptr;
+    QApplication *app = ensureApplication();
+    if (!hadRunner && g_hub) g_hub->setInstalledByCall();
+    app->setProperty(kCallDepth, callDepth() + 1);
+    m_installed = true;
+}
+
+CallScope::~CallScope() {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!m_installed || !app) return;
+    const int depth = std::max(0, callDepth() - 1);
+    app->setProperty(kCallDepth, depth);
+    if (depth > 0) return;
+    AutomationHub *hub = g_hub.data();
+    if (!hub || !hub->installedByCall()) return;
+    if (openCallWindows().isEmpty()) retire(hub);
+    else hub->releaseWhenIdle();
+}
+
+std::optional<std::string> CallScope::failure() {
+    std::string failure = takeFailure();
+    if (failure.empty()) return std::nullopt;
+    return failure;
+}
+
+void releaseHooks() {
+    std::vector<QPointer<AutomationHub>> hubs = std::move(g_retired);
+    g_retired.clear();
+    hubs.emplace_back(g_hub);
+    g_hub = nullptr;
+    for (const QPointer<AutomationHub> &hub : hubs) delete hub.data();
+}
+
+Automation *Automation::instance() {
+    if (AutomationHub *hub = localHub()) return hub->runner();
+    if (QObject *hub = foreignHub()) {
+        bool active = false;
+        if (invokeOn(hub, "scriptActive", Q_RETURN_ARG(bool, active)) && active) {
+            foreignRunner().hub = hub;
+            return &foreignRunner();
+        }
+    }
+    return nullptr;
+}
 
 void Automation::startFromEnvironment() {
-    if (g_runner) return;
-    const char *path = std::getenv("BPX_UI_SCRIPT");
-    if (!path || !*path || g_environmentScript == path) return;
-    g_environmentScript = path;
-    start(path);
+    QObject *hub = ensureHub();
+    if (AutomationHub *local = localHub()) local->startFromEnvironment();
+    else invokeOn(hub, "startFromEnvironment");
 }
 
 void Automation::start(const std::string &scriptPath) {
@@ -702,43 +1135,37 @@ void Automation::startFromText(const std::string &script) {
         fail(e.what());
         return;
     }
-    startRunner(std::move(steps));
+    ensureApplication();
+    if (AutomationHub *local = localHub()) local->startSteps(std::move(steps), {}, 0);
+    else invokeOn(foreignHub(), "startScript", Q_ARG(QString, qs(script)));
 }
 
 void Automation::stop() {
-    if (!g_runner) return;
-    ScriptRunner *runner = g_runner;
-    g_runner = nullptr;
-    runner->halt();
-    if (QCoreApplication::instance()) runner->deleteLater();
-    else delete runner;
+    if (AutomationHub *local = localHub()) local->stopScript();
+    else invokeOn(foreignHub(), "stopScript");
 }
 
 void Automation::setFailureHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
 
 void Automation::fail(const std::string &message) {
-    if (FailureHandler handler = failureHandler()) {
-        handler(message);
-        return;
-    }
-    std::fflush(nullptr);
-    std::string line = "error=" + message + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-    ::_exit(3);
+    if (AutomationHub *local = localHub()) local->fail(qs(message));
+    else if (!invokeOn(foreignHub(), "fail", Q_ARG(QString, qs(message)))) failHere(message);
 }
 
 double Automation::timeoutSeconds() {
     const char *value = std::getenv("BPX_UI_TIMEOUT");
     if (value && *value) {
         char *end = nullptr;
-        double seconds = std::strtod(value, &end);
-        if (end != value && *end == '\0' && seconds > 0) return seconds;
+        const double seconds = std::strtod(value, &end);
+        if (end != value && *end == '\0' && std::isfinite(seconds) && seconds > 0)
+            return std::min(seconds, kMaxTimeoutSeconds);
     }
     return 10;
 }
 
 void Automation::keepAlive() {
-    if (g_runner) g_runner->activity();
+    if (AutomationHub *local = localHub()) local->keepAlive();
+    else invokeOn(foreignHub(), "keepAlive");
 }
 
 void transcript(const std::string &lineIn) {
@@ -758,3 +1185,5 @@ void transcript(const std::string &lineIn) {
 void setTranscriptSink(TranscriptSink sink) { transcriptSink() = std::move(sink); }
 
 } // namespace bpx::ui
+
+#include "Automation.moc"

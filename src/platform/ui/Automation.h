@@ -1,10 +1,22 @@
-// Script-driven windows. A script (BPX_UI_SCRIPT=FILE, or bpx call ... --ui FILE) holds one step per
-// line ("window TEXT", "click NAME|CAPTION", "type NAME TEXT", "choose NAME ITEM", "check NAME on|off",
-// "key NAME KEY", "grid NAME ROW", "answer Yes|No|OK|Cancel [TEXT]", "input TEXT|Cancel",
-// "file PATH|Cancel", "close", "shot PATH"; '#' starts a comment). An application-wide event filter
-// runs the window steps when a top-level window is shown; the box steps answer Dialogs.h calls.
-// A step that cannot be done, or a box that no step answers, ends the run with an error: the failure
-// handler (default: print "error=..." on stderr and _exit(3)) is called, never a hang.
+// Script-driven windows. A script (BPX_UI_SCRIPT=FILE, or bpx call|gui ... --ui FILE) holds one step per
+// line ("window TEXT", "click NAME|CAPTION", "menu NAME|CAPTION", "type NAME TEXT", "choose NAME ITEM",
+// "check NAME on|off", "key NAME KEY", "grid NAME ROW", "answer Yes|No|OK|Cancel [TEXT]",
+// "input TEXT|Cancel", "file PATH|Cancel", "close", "shot PATH"; '#' starts a comment). "menu" triggers
+// an entry of the target window's menus (any depth) by its objectName (the host names its entries
+// after the export they call) or by its caption, with or without '&'.
+//
+// One runner per process, whoever starts it: the first module (the host program, or the library when
+// the host has none) hangs it on the QApplication as a child named "bpxAutomation"; a module loaded
+// later finds it there and reaches it only through Qt's meta-object system (methods invoked by name),
+// so no code pointer of an unloadable library is ever kept by it. The runner's application-wide event
+// filter writes the "[window] ..." transcript lines and runs the window steps when a top-level window
+// is shown; the box steps answer Dialogs.h calls.
+//
+// A step that cannot be done, or a box that no step answers, fails the run, never a hang: the failure
+// handler of the module that owns the runner is called. The default handler ends nothing: it keeps the
+// message (CallScope::failure() hands it to the call that was running), closes the windows of the call
+// so that their exec() loops return, and writes "error=..." on stderr when no call is running. The host
+// program installs its own (bpx: print "error=..." and exit 3).
 #pragma once
 #include <functional>
 #include <optional>
@@ -15,8 +27,35 @@ class QApplication;
 namespace bpx::ui {
 
 // Makes sure a QApplication exists (the host's, or one created here). Returns it. It also installs the
-// window transcript and starts the script named by BPX_UI_SCRIPT, once per process.
+// runner (unless one is there already) and starts the script named by BPX_UI_SCRIPT, once per process.
 QApplication *ensureApplication();
+
+// Before a QApplication is made: when XDG_RUNTIME_DIR is not set, points it at the user's private
+// folder (/tmp/runtime-USER, mode 0700, created if missing), the one Qt would fall back to after a
+// warning on every start. A folder that is not the user's own is left alone (Qt then says why).
+void prepareRuntimeFolder();
+
+// One call of the library into the host, from entry to return (the boundary's frame). It makes sure of
+// the application and the runner; at the end of the outermost call, a runner that the call itself had
+// to install is taken away again (event filter, message handler, timers) unless a window shown during
+// the call is still open: then it goes when the last such window closes, or at the latest when the
+// library is unloaded (releaseHooks). While a call runs, a window shown on a headless platform with no
+// script to drive it fails the call at once instead of waiting for a person who cannot see it.
+class CallScope {
+public:
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+    // The failure recorded by the default handler during the call (taken: asked once), if any.
+    std::optional<std::string> failure();
+
+private:
+    bool m_installed = false;   // the runner was installed by this call
+};
+
+// Takes away the runner of this module, whatever is still open: run when the library is unloaded.
+void releaseHooks();
 
 class Automation {
 public:
@@ -35,7 +74,9 @@ public:
     // Passing an empty handler puts the default back.
 
     // Seconds a step may wait for its window or box, and a modal window may stay open after the last
-    // step, with nothing happening: BPX_UI_TIMEOUT (default 10).
+    // step, with nothing happening: BPX_UI_TIMEOUT (default 10). A value that is not a finite positive
+    // number gives the default; larger values are held to kMaxTimeoutSeconds, so that a run always ends.
+    static constexpr double kMaxTimeoutSeconds = 3600;
     static double timeoutSeconds();
     // Long jobs that keep the event loop turning (progress displays) call this so that a step waiting
     // for the window or box that comes at their end is not taken for a stuck run.

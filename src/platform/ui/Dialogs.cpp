@@ -106,7 +106,7 @@ std::string showBox(const std::string &tag, const std::string &text, BoxKind kin
     if (Automation *automation = Automation::instance()) {
         answer = automation->answerBox(tag, text, allowedOf(buttons));
     } else if (internal::headless()) {
-        Automation::fail("box not answered: " + text);
+        Automation::fail(internal::noScreenForBox(text));
         answer = harmlessAnswer(buttons);
     } else {
         answer = realMessageBox(text, kind, buttons, parent, plain);
@@ -139,7 +139,7 @@ std::optional<std::string> choosePath(Chooser kind, const std::string &caption, 
     if (Automation *automation = Automation::instance()) {
         path = automation->answerFile(caption);
     } else if (internal::headless()) {
-        Automation::fail("box not answered: " + caption);
+        Automation::fail(internal::noScreenForBox(caption));
     } else {
         QFileDialog dialog(QApplication::activeWindow(), qs(caption), qs(dir), qtFilter(filter));
         dialog.setProperty(internal::kNoTranscript, true);
@@ -178,7 +178,7 @@ std::optional<std::string> inputBox(const std::string &caption, const std::strin
     if (Automation *automation = Automation::instance()) {
         result = automation->answerInput(prompt);
     } else if (internal::headless()) {
-        Automation::fail("box not answered: " + prompt);
+        Automation::fail(internal::noScreenForBox(prompt));
     } else {
         QInputDialog dialog(QApplication::activeWindow());
         dialog.setProperty(internal::kNoTranscript, true);

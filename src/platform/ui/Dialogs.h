@@ -2,8 +2,9 @@
 // input boxes, file and folder choosers. Every box is written to the transcript on standard error
 // ("[warning] text", "[confirm] text -> Yes", "[input] prompt -> value"); under automation the answer
 // comes from the script, otherwise from a real Qt dialog. On a headless platform without a script a box
-// is a failure (Automation::fail, "box not answered: ..."), never a wait; if the failure handler
-// returns, the box gives the answer that changes nothing (Cancel, No, or OK for a plain box).
+// is a failure (Automation::fail, "Nessuno schermo disponibile per rispondere al messaggio ..."), never
+// a wait; if the failure handler returns, the box gives the answer that changes nothing (Cancel, No,
+// or OK for a plain box).
 #pragma once
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "platform/ui/Script.h"
 
 #include "common/Errors.h"
+#include "common/Text.h"
 
 #include <Qt>
 
@@ -14,20 +15,6 @@
 namespace bpx::ui {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim(const std::string &s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // Cuts the comment away: '#' at the start or after a blank, outside double quotes.
 std::string stripComment(const std::string &line) {
@@ -105,7 +92,8 @@ struct Cursor {
 
 const std::map<std::string, StepKind> &stepNames() {
     static const std::map<std::string, StepKind> names = {
-        {"window", StepKind::Window}, {"click", StepKind::Click},   {"type", StepKind::Type},
+        {"window", StepKind::Window}, {"click", StepKind::Click},   {"menu", StepKind::Menu},
+        {"type", StepKind::Type},
         {"choose", StepKind::Choose}, {"check", StepKind::Check},   {"key", StepKind::Key},
         {"grid", StepKind::Grid},     {"answer", StepKind::Answer}, {"input", StepKind::Input},
         {"file", StepKind::File},     {"close", StepKind::Close},   {"shot", StepKind::Shot},
@@ -135,6 +123,10 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
     case StepKind::Click:
         step.name = c.tail();
         need(step.name, "a button name or caption");
+        break;
+    case StepKind::Menu:
+        step.name = c.tail();
+        need(step.name, "a menu entry name or caption");
         break;
     case StepKind::Type:
         step.name = c.word();
@@ -260,7 +252,7 @@ bool keyFromName(const std::string &nameIn, int *key, int *modifiers, std::strin
         k = Qt::Key_F1 + (n - 1);
     } else if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
         char ch = name[0];
-        k = std::isalpha(static_cast<unsigned char>(ch)) ? Qt::Key_A + (std::toupper(ch) - 'A') : ch;
+        k = isAsciiLetter(ch) ? Qt::Key_A + (upperAscii(ch) - 'A') : ch;
         t = (mods & Qt::ControlModifier) ? std::string() : std::string(1, ch);
     } else {
         return false;

@@ -4,6 +4,10 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
+#include <QPointer>
+#include <QtTest/QTest>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -109,9 +113,10 @@ TEST_F(Boxes, WithoutScriptAHeadlessBoxFailsAtOnce) {
     EXPECT_EQ(inputBox("RICERCA PER CODICE", "Inserisci il codice IVA:"), std::nullopt);
     EXPECT_EQ(chooseFolder("Cartella di esportazione"), std::nullopt);
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_EQ(failures[0], "box not answered: Confermare?");
-    EXPECT_EQ(failures[1], "box not answered: Inserisci il codice IVA:");
-    EXPECT_EQ(failures[2], "box not answered: Cartella di esportazione");
+    const std::string after = "\": senza schermo serve uno script che lo guidi (BPX_UI_SCRIPT=FILE)";
+    EXPECT_EQ(failures[0], "Nessuno schermo disponibile per rispondere al messaggio \"Confermare?" + after);
+    EXPECT_EQ(failures[1], "Nessuno schermo disponibile per rispondere al messaggio \"Inserisci il codice IVA:" + after);
+    EXPECT_EQ(failures[2], "Nessuno schermo disponibile per rispondere al messaggio \"Cartella di esportazione" + after);
 }
 
 TEST_F(Boxes, AThrowingHandlerStopsTheCaller) {
@@ -190,11 +195,53 @@ TEST_F(Boxes, TranscriptIsWrittenOnStandardError) {
     EXPECT_EQ(text.str(), "[confirm] Confermare contabilizzazione fatture? -> Yes\n[info] prima riga seconda riga\n");
 }
 
-TEST(AutomationDeathTest, DefaultFailureEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Without a handler of the host, a failure ends nothing: it is kept for the call that was running,
+// which reports it, once.
+TEST(AutomationDefault, AFailureIsKeptForTheCallAndEndsNothing) {
     Automation::setFailureHandler({});
-    EXPECT_EXIT(Automation::fail("box not answered: Confermare?"), ::testing::ExitedWithCode(3),
-                "error=box not answered: Confermare\\?");
+    Automation::stop();
+    CallScope call;
+    Automation::fail("box not answered: Confermare?");
+    EXPECT_EQ(call.failure(), "box not answered: Confermare?");
+    EXPECT_EQ(call.failure(), std::nullopt);
+}
+
+// During a call, a window that nobody could see and no script drives is closed at once and fails the call.
+TEST(AutomationDefault, AWindowOfACallWithoutScreenOrScriptFailsTheCall) {
+    Automation::setFailureHandler({});
+    Automation::stop();
+    CallScope call;
+    QDialog dialog;
+    dialog.setWindowTitle("Ricerca fornitore");
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(call.failure(), "Nessuno schermo disponibile per la finestra \"Ricerca fornitore\": senza schermo serve "
+                              "uno script che la guidi (BPX_UI_SCRIPT=FILE)");
+}
+
+// A runner that a call had to install goes at the end of the call, unless a window of the call is still
+// open: then it stays while the window lives, and goes when it closes.
+TEST(AutomationDefault, ARunnerInstalledByACallStaysOnlyWhileAWindowOfTheCallLives) {
+    Automation::setFailureHandler({});
+    releaseHooks();
+    const auto runnerPresent = [] {
+        return qApp->findChild<QObject *>("bpxAutomation", Qt::FindDirectChildrenOnly) != nullptr;
+    };
+    { CallScope call; }
+    EXPECT_FALSE(runnerPresent());
+
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle("Contabilizza fatture - Ditta: DEMO");
+    {
+        CallScope call;
+        Automation::startFromText("window Contabilizza fatture\n");
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Automation::instance() && Automation::instance()->finished(); }));
+        EXPECT_EQ(call.failure(), std::nullopt);
+    }
+    EXPECT_TRUE(runnerPresent());
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window && !runnerPresent(); }));
 }
 
 } // namespace

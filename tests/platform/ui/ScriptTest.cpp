@@ -1,10 +1,13 @@
 // Reading of automation scripts: every kind of step, comments, quoted texts, and the errors that name
 // the line before anything runs.
 #include "common/Errors.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Script.h"
 
 #include <Qt>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using bpx::ui::keyFromName;
 using bpx::ui::parseScript;
@@ -43,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"  window   Ricerca causale  ", StepKind::Window, "", "Ricerca causale"},
         StepCase{"click &Ritorna", StepKind::Click, "&Ritorna", ""},
         StepCase{"click Aggiorna e chiudi", StepKind::Click, "Aggiorna e chiudi", ""},
+        StepCase{"menu RicercaFornitoE", StepKind::Menu, "RicercaFornitoE", ""},
+        StepCase{"menu Ricerca &fornitore (RicercaFornitoE)", StepKind::Menu, "Ricerca &fornitore (RicercaFornitoE)", ""},
         StepCase{"type EditDataIniziale 01/01/2024", StepKind::Type, "EditDataIniziale", "01/01/2024"},
         StepCase{"type Edit1 ditta rossi  s.r.l.", StepKind::Type, "Edit1", "ditta rossi  s.r.l."},
         StepCase{"type Edit1", StepKind::Type, "Edit1", ""},
@@ -111,6 +116,7 @@ TEST(Script, MistakesNameTheirLine) {
         {"window A\nclik OKBtn", "script line 2: unknown step 'clik'"},
         {"window", "script line 1: 'window' needs a window caption"},
         {"click", "script line 1: 'click' needs a button name or caption"},
+        {"menu", "script line 1: 'menu' needs a menu entry name or caption"},
         {"check CheckX maybe", "script line 1: 'check' needs on or off, not 'maybe'"},
         {"grid DBGrid1 0", "script line 1: 'grid' needs a row number from 1, not '0'"},
         {"grid DBGrid1 due", "script line 1: 'grid' needs a row number from 1, not 'due'"},
@@ -162,6 +168,26 @@ TEST(Script, KeyNames) {
         EXPECT_EQ(text, c.text) << c.name;
     }
     for (const char *bad : {"F0", "F13", "Fx", "Ctrl+", "Invio", ""}) EXPECT_FALSE(keyFromName(bad, nullptr, nullptr, nullptr)) << bad;
+}
+
+// The waiting time of a step: a finite positive number of seconds, held to a bound so that a run always
+// ends; anything else gives the default.
+TEST(Script, TimeoutIsAlwaysFinite) {
+    struct Case {
+        const char *value;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"2.5", 2.5}, {"600", 600}, {"2147484", bpx::ui::Automation::kMaxTimeoutSeconds},
+        {"1e400", 10}, {"inf", 10}, {"-inf", 10}, {"nan", 10}, {"0", 10}, {"-3", 10}, {"abc", 10}, {"5s", 10},
+        {"", 10},
+    };
+    for (const Case &c : cases) {
+        setenv("BPX_UI_TIMEOUT", c.value, 1);
+        EXPECT_EQ(bpx::ui::Automation::timeoutSeconds(), c.seconds) << c.value;
+    }
+    unsetenv("BPX_UI_TIMEOUT");
+    EXPECT_EQ(bpx::ui::Automation::timeoutSeconds(), 10);
 }
 
 } // namespace

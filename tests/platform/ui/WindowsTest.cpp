@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -100,6 +103,51 @@ TEST_F(Windows, ControlsOfAWindow) {
     EXPECT_EQ(w.notes->text(), "nota di prova");
     EXPECT_TRUE(Automation::instance()->finished());
     EXPECT_TRUE(hasLine("[window] Prova comandi - Ditta: DEMO"));
+}
+
+// A main window with its menus, as the host's window has them: entries named after the export they call.
+class MenuWindow : public QMainWindow {
+public:
+    MenuWindow() {
+        setWindowTitle(QStringLiteral("Menu di prova"));
+        QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("&Esci"), this, [this] { closed = true; });
+        QMenu *ricerche = menuBar()->addMenu(QStringLiteral("Ricerche"));
+        QMenu *altre = ricerche->addMenu(QStringLiteral("Altre"));
+        QAction *fornitore = altre->addAction(QStringLiteral("Ricerca &fornitore (RicercaFornitoE)"));
+        fornitore->setObjectName(QStringLiteral("RicercaFornitoE"));
+        connect(fornitore, &QAction::triggered, this, [this] { ++searches; });
+        ricerche->addSeparator();
+        ricerche->addAction(QStringLiteral("Disattivata"))->setEnabled(false);
+    }
+    int searches = 0;
+    bool closed = false;
+};
+
+TEST_F(Windows, MenuEntriesByNameOrCaption) {
+    MenuWindow w;
+    Automation::startFromText("window Menu di prova\n"
+                              "menu RicercaFornitoE\n"
+                              "menu Ricerca fornitore (RicercaFornitoE)\n"
+                              "menu Ricerca &fornitore (RicercaFornitoE)\n"
+                              "menu Esci\n");
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.closed || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    EXPECT_EQ(w.searches, 3);
+
+    const std::pair<std::string, std::string> wrong[] = {
+        {"menu Inesistente", "line 2 (menu Inesistente): no menu entry Inesistente in the window \"Menu di prova\""},
+        {"menu Altre", "line 2 (menu Altre): Altre is a menu, not one of its entries"},
+        {"menu Disattivata", "line 2 (menu Disattivata): the menu entry Disattivata is disabled"},
+    };
+    for (const auto &[step, failure] : wrong) {
+        failures.clear();
+        Automation::startFromText("window Menu di prova\n" + step + "\n");
+        ASSERT_TRUE(waitFor([&] { return !failures.empty(); })) << step;
+        EXPECT_EQ(failures[0], failure);
+        Automation::stop();
+    }
 }
 
 TEST_F(Windows, StepsThatCannotBeDoneFail) {

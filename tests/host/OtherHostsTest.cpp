@@ -1,0 +1,144 @@
+// The real library in host programs other than bpx: a Qt program and one without a QApplication (as a
+// script through ctypes) load it for each call and unload it after. Nothing of the library may stay
+// hooked into them, a window with no screen and no script fails the call instead of waiting, and the
+// host still ends on SIGTERM and SIGINT as it would without the library.
+#include "host/demo/DemoInstallazione.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using bpx::test::TempDir;
+using bpx::test::buildDir;
+using bpx::test::runCommand;
+
+namespace {
+
+std::string q(const std::string &s) { return "'" + s + "'"; }
+
+bool contiene(const std::string &testo, const std::string &parte) { return testo.find(parte) != std::string::npos; }
+
+// One demo installation for the suite: the calls only read it.
+class OtherHosts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir();
+        s_home = s_dir->path() + "/inst";
+        bpx::demo::CreaInstallazioneDemo(s_home);
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    struct Esito {
+        int stato;
+        std::string out, err;
+    };
+
+    // The host with its steps, headless and with no script; ambiente holds further options of env.
+    static Esito ospite(const std::string &passi, const std::string &ambiente = {}) {
+        Esito e;
+        e.stato = runCommand("env -u BPX_UI_SCRIPT " + ambiente + " QT_QPA_PLATFORM=offscreen BRINAPX_HOME=" + q(s_home) +
+                                 " " + q(BPX_OSPITE_PROVA) + " " + q(buildDir() + "/libBrinaPX.so") + " " + passi,
+                             &e.out, &e.err);
+        return e;
+    }
+
+    static TempDir *s_dir;
+    static std::string s_home;
+};
+
+TempDir *OtherHosts::s_dir = nullptr;
+std::string OtherHosts::s_home;
+
+constexpr const char *kNienteResta = "scaricata: messaggi=propri automazione=assente segnali=predefiniti\n";
+
+TEST_F(OtherHosts, AQtHostCallsUnloadsCallsAgainAndShowsItsOwnWindow) {
+    const Esito e = ospite("norm norm finestra");
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_EQ(e.out, std::string("norm result=11 buffer=05001000001 error=\n") + "norm " + kNienteResta +
+                         "norm result=11 buffer=05001000001 error=\n" + "norm " + kNienteResta +
+                         "finestra mostrata esito=1\nfine\n");
+}
+
+// The lookup window cannot be shown: the call fails at once with its reason, the host goes on and the
+// library still answers the next call.
+TEST_F(OtherHosts, WithoutScreenAndScriptAWindowCallFailsAndTheHostGoesOn) {
+    const std::string fallita =
+        "ricerca result=0 buffer=101 error=Nessuno schermo disponibile per la finestra \"Ricerca fornitore\": "
+        "senza schermo serve uno script che la guidi (BPX_UI_SCRIPT=FILE)\n";
+    for (const char *qapp : {"", "--senza-qapp "}) {
+        const Esito e = ospite(std::string(qapp) + "ricerca norm finestra", "-u XDG_RUNTIME_DIR");
+        ASSERT_EQ(e.stato, 0) << qapp << e.out << e.err;
+        EXPECT_EQ(e.out, fallita + "ricerca " + kNienteResta + "norm result=11 buffer=05001000001 error=\n" + "norm " +
+                             kNienteResta + "finestra mostrata esito=1\nfine\n")
+            << qapp;
+        EXPECT_TRUE(contiene(e.err, "[window] Ricerca fornitore")) << e.err;
+        // The application the library makes for a host without one starts without Qt's complaint
+        // about the runtime folder.
+        if (*qapp) EXPECT_FALSE(contiene(e.err, "XDG_RUNTIME_DIR")) << e.err;
+    }
+}
+
+// A process that made a call ends on the signal itself, by the signal's default action.
+TEST_F(OtherHosts, SignalsEndAHostThatMadeACall) {
+    struct Caso {
+        const char *qapp;
+        int segnale;
+    };
+    for (const Caso c : {Caso{"", SIGTERM}, Caso{"--senza-qapp", SIGTERM}, Caso{"--senza-qapp", SIGINT}}) {
+        int tubo[2];
+        ASSERT_EQ(pipe(tubo), 0);
+        const std::string libreria = buildDir() + "/libBrinaPX.so";
+        const pid_t figlio = fork();
+        ASSERT_GE(figlio, 0);
+        if (figlio == 0) {
+            dup2(tubo[1], STDOUT_FILENO);
+            close(tubo[0]);
+            close(tubo[1]);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("BRINAPX_HOME", s_home.c_str(), 1);
+            std::vector<const char *> argomenti = {BPX_OSPITE_PROVA, libreria.c_str()};
+            if (*c.qapp) argomenti.push_back(c.qapp);
+            argomenti.insert(argomenti.end(), {"norm", "attendi", nullptr});
+            // The test program's own handling of the signals is not the child's.
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            execv(argomenti[0], const_cast<char *const *>(argomenti.data()));
+            _exit(127);
+        }
+        close(tubo[1]);
+        std::string uscita;
+        char blocco[256];
+        ssize_t letti;
+        while (!contiene(uscita, "pronto\n") && (letti = read(tubo[0], blocco, sizeof blocco)) > 0)
+            uscita.append(blocco, static_cast<size_t>(letti));
+        close(tubo[0]);
+        ASSERT_TRUE(contiene(uscita, "norm result=11")) << uscita;
+        kill(figlio, c.segnale);
+        // A child that outlives the signal is the fault under test: it is ended after a generous bound
+        // rather than left behind.
+        int stato = 0;
+        pid_t finito = 0;
+        for (int volta = 0; volta < 3000 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++volta) usleep(10000);
+        if (finito == 0) {
+            kill(figlio, SIGKILL);
+            waitpid(figlio, &stato, 0);
+            ADD_FAILURE() << c.qapp << " still alive after " << strsignal(c.segnale);
+            continue;
+        }
+        ASSERT_EQ(finito, figlio);
+        EXPECT_TRUE(WIFSIGNALED(stato)) << c.qapp << " " << strsignal(c.segnale) << " status " << stato;
+        if (WIFSIGNALED(stato)) EXPECT_EQ(WTERMSIG(stato), c.segnale) << c.qapp;
+    }
+}
+
+} // namespace
