@@ -99,7 +99,21 @@ struct R {
     Ty ty = Ty::Unknown;
     std::optional<FieldType> field;     // a field or an aggregate of one: its exact type
     const Expr *literal = nullptr;      // a quoted text
+    // A chain of one operator (a AND b AND c): its text without the outer parentheses, so that a
+    // longer chain goes on flat; SQLite's parser refuses parentheses nested a few hundred deep.
+    std::string chainOp, inner;
 };
+
+// "(a op b)", continuing a's chain where a is the same left-associative operation.
+R chained(const R &a, const std::string &op, const R &b, Ty ty) {
+    bool flat = a.chainOp == op || ((op == "+" || op == "-") && (a.chainOp == "+" || a.chainOp == "-"));
+    R r;
+    r.inner = (flat ? a.inner : a.sql) + " " + op + " " + b.sql;
+    r.sql = "(" + r.inner + ")";
+    r.ty = ty;
+    r.chainOp = op;
+    return r;
+}
 
 struct Answer {
     std::string sql;
@@ -449,7 +463,7 @@ private:
     R binary(const Expr &e, const Scope &scope) {
         R a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
         const std::string &op = e.op;
-        if (op == "AND" || op == "OR") return {"(" + a.sql + " " + op + " " + b.sql + ")", Ty::Boolean};
+        if (op == "AND" || op == "OR") return chained(a, op, b, Ty::Boolean);
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
             meet(a, b);
             return {"(" + a.sql + " " + op + " " + b.sql + ")", Ty::Boolean};
@@ -462,10 +476,9 @@ private:
             if (aDate && !isText(b.ty) && !b.literal) return shifted(a, op, b);
             if (bDate && op == "+" && !isText(a.ty) && !a.literal) return shifted(b, op, a);
         }
-        if (op == "||" || (op == "+" && (isText(a.ty) || isText(b.ty))))
-            return {"(" + a.sql + " || " + b.sql + ")", Ty::Text};
+        if (op == "||" || (op == "+" && (isText(a.ty) || isText(b.ty)))) return chained(a, "||", b, Ty::Text);
         if (op == "/") return {"(CAST(" + a.sql + " AS REAL) / " + b.sql + ")", Ty::Number};
-        return {"(" + a.sql + " " + op + " " + b.sql + ")", Ty::Number};
+        return chained(a, op, b, Ty::Number);
     }
 
     static R shifted(const R &date, const std::string &op, const R &days) {

@@ -4,6 +4,7 @@
 
 #include "common/Paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -136,6 +137,8 @@ private:
     const std::string &m_s;
     std::vector<Token> m_t;
     size_t m_i = 0;
+    int m_depth = 0;
+    static constexpr int kMaxDepth = 200;
 
     const Token &peek(size_t ahead = 0) const { return m_t[std::min(m_i + ahead, m_t.size() - 1)]; }
     [[noreturn]] void fail(const std::string &why = {}) const { syntaxError(m_s, peek().pos, why); }
@@ -183,6 +186,10 @@ private:
             last->next = simple();
             last = last->next.get();
         }
+        // the chain of UNIONs, from its end, so that each select's height covers those after it
+        std::vector<Select *> chain;
+        for (Select *c = first.get(); c; c = c->next.get()) chain.push_back(c);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) seal(**it);
         if (acceptWord("ORDER")) {
             expectWord("BY");
             do {
@@ -192,6 +199,7 @@ private:
                 else if (!acceptWord("ASC")) acceptWord("ASCENDING");
                 first->orderBy.push_back(std::move(item));
             } while (acceptPunct(","));
+            seal(*first);
         }
         return first;
     }
@@ -225,6 +233,7 @@ private:
             while (acceptPunct(","));
         }
         if (acceptWord("HAVING")) sel->having = expr();
+        seal(*sel);
         return sel;
     }
 
@@ -254,6 +263,7 @@ private:
                 expectWord("ON");
                 j->on = expr();
             }
+            seal(*j);
             left = std::move(j);
         }
     }
@@ -264,6 +274,13 @@ private:
     }
 
     std::unique_ptr<Source> source() {
+        if (++m_depth > kMaxDepth) fail("troppi livelli di parentesi");
+        auto s = sourceInside();
+        --m_depth;
+        return s;
+    }
+
+    std::unique_ptr<Source> sourceInside() {
         auto s = std::make_unique<Source>();
         if (peek().kind == Tok::Quoted) {
             s->file = m_t[m_i++].text;
@@ -283,12 +300,52 @@ private:
             s->sub = compound();
             expectPunct(")");
             alias(*s);
+            seal(*s);
             return s;
         }
         auto inner = joined();
         expectPunct(")");
         inner->parenthesized = true;
         return inner;
+    }
+
+    // The tree is kept shallow enough for the translation (and the tree's own destruction) to walk it
+    // without exhausting the stack, whatever the statement.
+    static constexpr int kMaxHeight = 1000;
+
+    void bound(int height) const {
+        if (height > kMaxHeight) fail("istruzione troppo complessa");
+    }
+
+    std::unique_ptr<Expr> seal(std::unique_ptr<Expr> e) const {
+        int h = e->sub ? e->sub->height : 0;
+        for (const auto &a : e->args) h = std::max(h, a->height);
+        e->height = h + 1;
+        bound(e->height);
+        return e;
+    }
+
+    void seal(Source &s) const {
+        int h = 0;
+        for (const Source *c : {s.left.get(), s.right.get()})
+            if (c) h = std::max(h, c->height);
+        if (s.on) h = std::max(h, s.on->height);
+        if (s.sub) h = std::max(h, s.sub->height);
+        s.height = h + 1;
+        bound(s.height);
+    }
+
+    void seal(Select &sel) const {
+        int h = 0;
+        for (const auto &i : sel.items) h = std::max(h, i.expr->height);
+        for (const auto &f : sel.from) h = std::max(h, f->height);
+        for (const Expr *e : {sel.where.get(), sel.having.get()})
+            if (e) h = std::max(h, e->height);
+        for (const auto &g : sel.groupBy) h = std::max(h, g->height);
+        for (const auto &o : sel.orderBy) h = std::max(h, o.expr->height);
+        if (sel.next) h = std::max(h, sel.next->height);
+        sel.height = h + 1;
+        bound(sel.height);
     }
 
     std::unique_ptr<Expr> make(Expr::Kind k, size_t pos) {
@@ -303,10 +360,16 @@ private:
         e->op = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
-        return e;
+        return seal(std::move(e));
     }
 
-    std::unique_ptr<Expr> expr() { return orExpr(); }
+    // Nesting is bounded, so that no statement can exhaust the stack.
+    std::unique_ptr<Expr> expr() {
+        if (++m_depth > kMaxDepth) fail("troppi livelli di parentesi");
+        auto e = orExpr();
+        --m_depth;
+        return e;
+    }
 
     std::unique_ptr<Expr> orExpr() {
         auto e = andExpr();
@@ -322,16 +385,20 @@ private:
 
     std::unique_ptr<Expr> notExpr() {
         if (isWord("NOT")) {
+            if (++m_depth > kMaxDepth) fail("troppi livelli di parentesi");
             auto e = make(Expr::Kind::Unary, peek().pos);
             ++m_i;
             e->op = "NOT";
             e->args.push_back(notExpr());
-            return e;
+            --m_depth;
+            return seal(std::move(e));
         }
         return predicate();
     }
 
-    std::unique_ptr<Expr> predicate() {
+    std::unique_ptr<Expr> predicate() { return seal(predicateInside()); }
+
+    std::unique_ptr<Expr> predicateInside() {
         auto e = additive();
         static const char *comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
         for (const char *op : comparisons) {
@@ -407,15 +474,19 @@ private:
 
     std::unique_ptr<Expr> unary() {
         if (isPunct("-") || isPunct("+")) {
+            if (++m_depth > kMaxDepth) fail("troppi livelli di parentesi");
             auto e = make(Expr::Kind::Unary, peek().pos);
             e->op = m_t[m_i++].text;
             e->args.push_back(unary());
-            return e;
+            --m_depth;
+            return seal(std::move(e));
         }
         return primary();
     }
 
-    std::unique_ptr<Expr> primary() {
+    std::unique_ptr<Expr> primary() { return seal(primaryInside()); }
+
+    std::unique_ptr<Expr> primaryInside() {
         const Token &t = peek();
         size_t pos = t.pos;
         switch (t.kind) {

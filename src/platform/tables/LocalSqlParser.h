@@ -46,6 +46,7 @@ struct Expr {
     int size = 0;
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Select> sub;
+    int height = 1;              // levels of the tree below and including this node
 };
 
 struct SelectItem {
@@ -64,6 +65,7 @@ struct Source {
     std::unique_ptr<Source> left, right;
     std::unique_ptr<Expr> on;
     bool parenthesized = false;
+    int height = 1;
 };
 
 struct OrderItem {
@@ -80,6 +82,7 @@ struct Select {
     std::string compoundOp;                        // "UNION" or "UNION ALL" before next
     std::unique_ptr<Select> next;
     std::vector<OrderItem> orderBy;                // of the whole compound, on its first select
+    int height = 1;
 };
 
 // The one SELECT of the statement; throws LocalSqlError for anything else or a syntax error.

@@ -212,4 +212,25 @@ TEST_F(LocalSql, RefusalsAndErrorsSayWhatAndWhere) {
         EXPECT_EQ(messageOf([&] { q.open(); }), "Errore nella query \"" + c.sql + "\": " + c.message) << c.sql;
         EXPECT_TRUE(q.eof());
     }
+
+    // nesting deep enough to exhaust the stack is refused, not followed
+    for (const std::string &open : {std::string("("), std::string("NOT "), std::string("- ")}) {
+        std::string deep;
+        for (int i = 0; i < 100000; ++i) deep += open;
+        LocalQuery q(dir.path());
+        q.setSql("SELECT Numero FROM \"MOVIMENTI.DB\" WHERE " + deep + "1");
+        EXPECT_NE(messageOf([&] { q.open(); }).find("troppi livelli di parentesi"), std::string::npos) << open;
+    }
+    for (const std::string &join : {std::string(" + 1"), std::string(" AND 1 = 1"), std::string(" UNION SELECT 1"),
+                                    std::string(" LEFT JOIN \"MOVIMENTI.DB\" ON 1 = 1")}) {
+        std::string chain = join[1] == 'L' ? "SELECT 1 FROM \"MOVIMENTI.DB\"" : "SELECT 1 WHERE 1 = 1";
+        for (int i = 0; i < 100000; ++i) chain += join;
+        LocalQuery q(dir.path());
+        q.setSql(chain);
+        EXPECT_NE(messageOf([&] { q.open(); }).find("istruzione troppo complessa"), std::string::npos) << join;
+    }
+    // a long condition of the query tool's kind is no problem
+    std::string many = "SELECT Numero FROM \"MOVIMENTI.DB\" WHERE\n";
+    for (int i = 0; i < 300; ++i) many += "((UPPER (CAST(Testo AS CHARACTER(256)) ) LIKE UPPER('%o%'))) and\n";
+    EXPECT_EQ(answer(many + "((Data>='1/1/2024'))"), "2");
 }
