@@ -55,7 +55,8 @@ struct LocalQuery::Impl {
     std::string sql;
     bool active = false;
     std::vector<std::string> names;
-    std::vector<FieldType> types;
+    std::vector<FieldType> types;                  // how values are shown
+    std::vector<FieldType> fieldTypes;             // the type of each column, as far as it is known
     std::vector<std::vector<Value>> rows;
     size_t pos = 0;
 
@@ -185,6 +186,9 @@ struct LocalQuery::Impl {
             answer.push_back(std::move(row));
         }
         names = std::move(columnNames);
+        fieldTypes = columnTypes;
+        for (size_t k = 0; k < fieldTypes.size(); ++k)
+            if (translated.types[k]) fieldTypes[k] = *translated.types[k];
         types = std::move(columnTypes);
         rows = std::move(answer);
     }
@@ -236,6 +240,7 @@ void LocalQuery::close() {
     d->active = false;
     d->names.clear();
     d->types.clear();
+    d->fieldTypes.clear();
     d->rows.clear();
     d->pos = 0;
 }
@@ -262,6 +267,8 @@ Value LocalQuery::value(const std::string &name) const {
         if (upper(d->names[c]) == upper(name)) return d->at(static_cast<int>(c));
     throw TableError("Campo " + name + " non trovato nel risultato della query");
 }
+
+FieldType LocalQuery::fieldType(int i) const { return d->fieldTypes[d->column(i)]; }
 
 std::string LocalQuery::asString(int i) const { return formatValue(d->at(i), d->types[d->column(i)]); }
 

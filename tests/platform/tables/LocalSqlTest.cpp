@@ -149,6 +149,16 @@ TEST_F(LocalSql, ExpressionsAndNames) {
                          FROM "MOVIMENTI.DB" M GROUP BY 1, 2, 4)"),
               "Numero,Testo,SUM(Importo),Anno");
     EXPECT_EQ(columns(R"(SELECT * FROM "ANAG\GRUPPI.DB")"), "Gruppo,Descrizione");
+
+    LocalQuery q(dir.path());
+    q.setSql(R"(SELECT Numero, Data, Testo, Note, Importo, Registrato, Data + 1, Testo + 'x', Importo * 2,
+                       UPPER(Note), MAX(Data) AS M FROM "MOVIMENTI.DB" WHERE Numero = 2 GROUP BY 1, 2, 3, 4, 5, 6)");
+    q.open();
+    std::vector<FieldType> types;
+    for (int i = 0; i < q.fieldCount(); ++i) types.push_back(q.fieldType(i));
+    EXPECT_EQ(types, (std::vector<FieldType>{FieldType::Integer, FieldType::Date, FieldType::String, FieldType::Memo,
+                                             FieldType::Float, FieldType::DateTime, FieldType::Date, FieldType::String,
+                                             FieldType::Float, FieldType::String, FieldType::Date}));
     EXPECT_EQ(columns(R"(SELECT G.*, C.Codice FROM "anag/gruppi.db" G, "ANAG\CONTI.DB" C WHERE C.Gruppo = G.Gruppo)"),
               "Gruppo,Descrizione,Codice");
     EXPECT_EQ(answer(R"(SELECT Numero FROM "MOVIMENTI.DB" WHERE NOT (Importo > 50) AND (Conto = 'C1' OR Conto = 'C2')
