@@ -133,23 +133,43 @@ std::string ArchivioRicerca::Decodifica(const std::string &codice, const std::st
 
 void ArchivioRicerca::CercaPerChiave(const RicercaPerChiave &ricerca, const std::string &valore) {
     if (!aperta()) return;
-    m_tabella.cancelRange();
-    m_tabella.setIndexName(ricerca.indice);
+    // A value the key cannot hold is refused before the cursor moves: the window keeps its record.
     const auto tipo = m_tabella.fieldByName(ricerca.campo).type();
-    tables::Value chiave = ValoreChiave(tipo, valore).value_or(tables::Value(valore));
-    if (m_famiglia.soloSottoconti) {
-        m_tabella.setRange({tables::Value(3LL)}, {tables::Value(3LL)});
-        m_tabella.findNearest({tables::Value(3LL), chiave});
-    } else {
-        m_tabella.findNearest({chiave});
+    const std::optional<tables::Value> chiave = ValoreChiave(tipo, valore);
+    if (!chiave)
+        throw ConversionError("Il valore \"" + valore + "\" non è valido per il campo " + ricerca.campo);
+    const tables::Bookmark prima = m_tabella.isEmpty() ? tables::Bookmark{} : m_tabella.bookmark();
+    const RicercaPerChiave *ricercaPrima = m_ricercaAttiva;
+    try {
+        applicaOrdine(&ricerca);
+        if (m_famiglia.soloSottoconti) m_tabella.findNearest({tables::Value(3LL), *chiave});
+        else m_tabella.findNearest({*chiave});
+    } catch (const Error &) {
+        ripristina(ricercaPrima, prima);
+        throw;
+    }
+}
+
+void ArchivioRicerca::applicaOrdine(const RicercaPerChiave *ricerca) {
+    m_ricercaAttiva = ricerca;
+    m_tabella.cancelRange();
+    m_tabella.setIndexName(ricerca ? ricerca->indice : std::string());
+    if (ricerca && m_famiglia.soloSottoconti) m_tabella.setRange({tables::Value(3LL)}, {tables::Value(3LL)});
+}
+
+void ArchivioRicerca::ripristina(const RicercaPerChiave *ricerca, const tables::Bookmark &record) {
+    try {
+        applicaOrdine(ricerca);
+        if (record.valid() && m_tabella.bookmarkValid(record)) m_tabella.gotoBookmark(record);
+    } catch (const Error &) {
+        // The table is as the failure left it; the window re-reads it anyway.
     }
 }
 
 void ArchivioRicerca::IndicePrimario() {
     if (!aperta()) return;
     const tables::Bookmark b = m_tabella.bookmark();
-    m_tabella.cancelRange();
-    m_tabella.setIndexName({});
+    applicaOrdine(nullptr);
     if (b.valid() && m_tabella.bookmarkValid(b)) m_tabella.gotoBookmark(b);
 }
 

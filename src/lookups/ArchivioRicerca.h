@@ -37,14 +37,21 @@ public:
     // none. Throws TableError for a field the table does not have, or when the table is not open.
     std::string Decodifica(const std::string &codice, const std::string &campo);
     // Selects the search's index and goes to the first record at or after the value; for the chart the
-    // table is first restricted to sub-accounts.
+    // table is first restricted to sub-accounts. Throws ConversionError, the table unchanged, for a
+    // value the key field cannot hold ("abc" for a numeric code); any other failure also leaves the
+    // table on its order and record.
     void CercaPerChiave(const RicercaPerChiave &ricerca, const std::string &valore);
     // Primary index, no range (the position is kept).
     void IndicePrimario();
 
 private:
+    // The order of a key search (nullptr: primary index, whole table).
+    void applicaOrdine(const RicercaPerChiave *ricerca);
+    void ripristina(const RicercaPerChiave *ricerca, const tables::Bookmark &record);
+
     const FamigliaRicerca &m_famiglia;
     tables::Table m_tabella;
+    const RicercaPerChiave *m_ricercaAttiva = nullptr;   // the order the table is in
 };
 
 } // namespace bpx

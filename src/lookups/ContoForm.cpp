@@ -52,6 +52,15 @@ std::string daA(const std::string &utf8, int da, int quanti) {
     return QString::fromStdString(utf8).mid(da, quanti).toStdString();
 }
 
+// Shows a text from its start: a name wider than its field shows its beginning, not its end.
+void mostraDallInizio(QLineEdit *campo, const QString &testo) {
+    campo->setText(testo);
+    campo->setCursorPosition(0);
+}
+
+// The progressive amounts, as the product's account cards show them: "1.739,90".
+QString importo(double valore) { return QString::fromStdString(formatNumber(valore, ",0.00")); }
+
 } // namespace
 
 TContoForm::TContoForm(QWidget *owner, const std::string &codicePersona, TipoPersona tipo,
@@ -59,7 +68,7 @@ TContoForm::TContoForm(QWidget *owner, const std::string &codicePersona, TipoPer
     : QDialog(owner), m_codicePersona(codicePersona), m_tipo(tipo), m_parolaTipo(ParolaTipo(tipo)),
       m_codiceConto(codiceConto), m_dataModule(dataModule), m_orologio(orologio) {
     costruisci();
-    m_editCodice->setText(QString::fromStdString(m_codicePersona));
+    mostraDallInizio(m_editCodice, QString::fromStdString(m_codicePersona));
     Inizializzazione();
 }
 
@@ -160,8 +169,10 @@ void TContoForm::costruisci() {
     m_buttonOk->setObjectName("ButtonOk");
     m_buttonOk->setGeometry(236, 384, 75, 25);
     m_buttonOk->setDefault(true);
-    m_buttonCancel = new QPushButton("Cancel", this);
+    ui::setRoleName(m_buttonOk, "OK");
+    m_buttonCancel = new QPushButton("Annulla", this);
     m_buttonCancel->setObjectName("ButtonCancel");
+    ui::setRoleName(m_buttonCancel, "Cancel");
     m_buttonCancel->setGeometry(322, 384, 75, 25);
     m_buttonCancel->setAutoDefault(false);
     connect(m_buttonOk, &QPushButton::clicked, this, [this] {
@@ -189,16 +200,7 @@ void TContoForm::Inizializzazione() {
     const std::string icona = joinPath(store.programDir(), "Grafica/PCONTI.ICO");
     if (fileExists(icona)) setWindowIcon(QIcon(QString::fromStdString(icona)));
 
-    firebird::Query &q = m_dataModule.QueryAux1();
-    q.close();
-    q.clearSql();
-    q.addLine(cliente() ? "SELECT RAGSOC FROM CLIENTI" : "SELECT RAGSOC FROM FORNITO");
-    q.addLine("WHERE CODICE = :CODICE");
-    q.setParam("CODICE", m_codicePersona);
-    q.open();
-    const std::string ragSoc = q.eof() ? std::string() : accentsToApostrophe(q.fieldByName("RAGSOC").asString());
-    q.close();
-    m_editRagSoc->setText(QString::fromStdString(ragSoc));
+    mostraDallInizio(m_editRagSoc, QString::fromStdString(leggiRagioneSociale()));
 
     m_tabPConti = std::make_unique<tables::Table>(joinPath(lavoro, "PCONTI"), "PCONTI.DB");
     try {
@@ -256,6 +258,22 @@ void TContoForm::Inizializzazione() {
                         store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
 }
 
+// The person's name; empty when there is no such person (a code longer than the column included).
+std::string TContoForm::leggiRagioneSociale() {
+    const char *tabella = cliente() ? "CLIENTI" : "FORNITO";
+    if (!m_dataModule.EntraNellaColonna(tabella, "CODICE", m_codicePersona)) return {};
+    firebird::Query &q = m_dataModule.QueryAux1();
+    q.close();
+    q.clearSql();
+    q.addLine(std::string("SELECT RAGSOC FROM ") + tabella);
+    q.addLine("WHERE CODICE = :CODICE");
+    q.setParam("CODICE", m_codicePersona);
+    q.open();
+    const std::string ragSoc = q.eof() ? std::string() : accentsToApostrophe(q.fieldByName("RAGSOC").asString());
+    q.close();
+    return ragSoc;
+}
+
 void TContoForm::preparaNuovoConto() {
     const std::string persona = ultimi(m_codicePersona, LarghezzaSottoconto);
     std::string sottoconto;
@@ -265,29 +283,28 @@ void TContoForm::preparaNuovoConto() {
     } else {
         sottoconto = RiempiSegmento(persona, LarghezzaSottoconto);
     }
-    m_editSottoconto->setText(QString::fromStdString(sottoconto));
-    m_editDescrizione->setText(QString::fromStdString(SpezzaNome(m_editRagSoc->text().toStdString(),
-                                                                 kLarghezzaNome).first));
-    m_editNatura->setText(cliente() ? "PA" : "PP");
-    m_editDataUltimoAgg->setText(QString::fromStdString(m_orologio.today().toItalian()));
+    mostraDallInizio(m_editSottoconto, QString::fromStdString(sottoconto));
+    mostraDallInizio(m_editDescrizione, QString::fromStdString(SpezzaNome(m_editRagSoc->text().toStdString(),
+                                                                          kLarghezzaNome).first));
+    mostraDallInizio(m_editNatura, cliente() ? "PA" : "PP");
+    mostraDallInizio(m_editDataUltimoAgg, QString::fromStdString(m_orologio.today().toItalian()));
     for (QLineEdit *e : {m_editTotaleAPDare, m_editTotaleAPAvere, m_editProgrDare, m_editProgrAvere,
                          m_editSaldoAperturaDare, m_editSaldoAperturaAvere})
-        e->setText("0");
+        mostraDallInizio(e, importo(0));
 }
 
 void TContoForm::CaricaInfoPConti() {
     tables::Table &t = *m_tabPConti;
     auto testo = [&t](const char *campo) { return QString::fromStdString(t.fieldByName(campo).asString()); };
-    m_editSottoconto->setText(testo("SottoConto"));
-    m_editDescrizione->setText(testo("Descrizione"));
-    m_editNatura->setText(testo("Natura"));
-    m_editTotaleAPDare->setText(testo("TotaleAPDare"));
-    m_editTotaleAPAvere->setText(testo("TotaleAPAvere"));
-    m_editProgrDare->setText(testo("ProgrDare"));
-    m_editProgrAvere->setText(testo("ProgrAvere"));
-    m_editSaldoAperturaDare->setText(testo("SaldoAperturaDare"));
-    m_editSaldoAperturaAvere->setText(testo("SaldoAperturaAvere"));
-    m_editDataUltimoAgg->setText(testo("DataUltimoAggiornamento"));
+    mostraDallInizio(m_editSottoconto, testo("SottoConto"));
+    mostraDallInizio(m_editDescrizione, testo("Descrizione"));
+    mostraDallInizio(m_editNatura, testo("Natura"));
+    const std::pair<QLineEdit *, const char *> importi[] = {
+        {m_editTotaleAPDare, "TotaleAPDare"},           {m_editTotaleAPAvere, "TotaleAPAvere"},
+        {m_editProgrDare, "ProgrDare"},                 {m_editProgrAvere, "ProgrAvere"},
+        {m_editSaldoAperturaDare, "SaldoAperturaDare"}, {m_editSaldoAperturaAvere, "SaldoAperturaAvere"}};
+    for (const auto &[campo, nome] : importi) mostraDallInizio(campo, importo(t.fieldByName(nome).asFloat()));
+    mostraDallInizio(m_editDataUltimoAgg, testo("DataUltimoAggiornamento"));
 }
 
 bool TContoForm::esisteNelPiano(const std::string &codice) { return m_tabPConti->findKey({codice}); }
@@ -330,9 +347,14 @@ void TContoForm::ButtonOkClick() {
         ui::showError("Errore durante la connessione all'archivio dei conti");
         return;
     }
+    // Blanks and dots separate the levels of a typed code, so a sub-account holding them could never be
+    // reached by the normalisation; a longer one would give a code of more than 11 characters.
+    if (sottoconto.find_first_of(" .") != std::string::npos) {
+        ui::showWarning("Attenzione: il sottoconto non può contenere spazi o punti");
+        return;
+    }
     sottoconto = RiempiSegmento(sottoconto, LarghezzaSottoconto);
     if (QString::fromStdString(sottoconto).size() > LarghezzaSottoconto) {
-        // A longer sub-account would give a code of more than 11 characters that no search can reach.
         ui::showWarning("Attenzione: il sottoconto non può superare i 6 caratteri");
         return;
     }

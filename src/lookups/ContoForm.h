@@ -38,11 +38,12 @@ public:
     void ButtonOkClick();
 
     void done(int risultato) override;
-    // Closing the window (title bar, Escape) is "Cancel": modal result 2, not Qt's 0.
+    // Closing the window (title bar, Escape) is "Annulla": modal result 2, not Qt's 0.
     void reject() override;
 
 private:
     void costruisci();
+    std::string leggiRagioneSociale();
     void preparaNuovoConto();
     void creaNuovoConto(const bpx::CodiceConto &codice);
     bool esisteNelPiano(const std::string &codice);

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,13 +55,7 @@ TRicercaBaseForm::TRicercaBaseForm(QWidget *owner, TDataModuleBrinaPX &dataModul
 
     m_archivio = std::make_unique<ArchivioRicerca>(famiglia, store.GetV("LavoroDir"));
     costruisci();
-
-    if (famiglia.membro == MembroRicerca::CodIva) {
-        move(112, 84);   // the VAT window keeps its own place
-    } else if (QScreen *schermo = QGuiApplication::primaryScreen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    collocaSulloSchermo();
 }
 
 TRicercaBaseForm::~TRicercaBaseForm() = default;
@@ -78,12 +73,37 @@ void TRicercaBaseForm::esegui(const std::function<void()> &azione) {
 }
 
 void TRicercaBaseForm::costruisci() {
-    const FamigliaRicerca &f = famiglia();
     auto *principale = new QVBoxLayout(this);
-
-    // Searches and navigation.
     auto *barra = new QHBoxLayout;
-    for (const RicercaPerChiave &r : f.ricerche) {
+    creaRicercheChiave(barra);
+    barra->addSpacing(12);
+    creaRicercheGeneriche(barra);
+    barra->addStretch();
+    barra->addWidget(creaNavigatore());
+    principale->addLayout(barra);
+    principale->addLayout(creaContatori());
+    principale->addWidget(creaGriglia(), 1);
+    principale->addLayout(creaCampiRecord());
+    m_areaExtra = new QWidget(this);
+    m_areaExtra->setObjectName("PanelExtra");
+    principale->addWidget(m_areaExtra);
+
+    m_memoBuffer = new QPlainTextEdit(this);
+    m_memoBuffer->setObjectName("MemoBuffer");
+    m_memoBuffer->setReadOnly(true);
+    m_memoBuffer->setVisible(false);
+
+    principale->addLayout(creaPulsantiChiusura());
+
+    const FamigliaRicerca &f = famiglia();
+    if (!f.ricerche.empty() && f.ricerche.front().indice.empty()) mostraMarcatore(&f.ricerche.front());
+    m_labelNumeroRecord->setText(QString::number(archivio().aperta() ? tabella().recordCount() : 0));
+    AggiornaRecord();
+}
+
+// One button per key search, each with its yellow marker panel on its left.
+void TRicercaBaseForm::creaRicercheChiave(QHBoxLayout *barra) {
+    for (const RicercaPerChiave &r : famiglia().ricerche) {
         auto *marcatore = new QFrame(this);
         marcatore->setObjectName(QString::fromStdString(r.pannello));
         marcatore->setFixedSize(8, 25);
@@ -101,7 +121,10 @@ void TRicercaBaseForm::costruisci() {
         barra->addWidget(marcatore);
         barra->addWidget(b);
     }
-    barra->addSpacing(12);
+}
+
+// The generic searches, the query tool's two buttons (not yet part of the library) and the refresh.
+void TRicercaBaseForm::creaRicercheGeneriche(QHBoxLayout *barra) {
     auto pulsante = [this, barra](const char *nome, const QString &testo, const QString &suggerimento) {
         auto *b = new QPushButton(testo, this);
         b->setObjectName(nome);
@@ -118,7 +141,6 @@ void TRicercaBaseForm::costruisci() {
     auto *sMemo = pulsante("ButtonRicSuccessivaMemo", "S+M", "Ricerca successiva anche nei campi memo");
     connect(gMemo, &QPushButton::clicked, this, [this] { ButtonRicGenericaMemoClick(); });
     connect(sMemo, &QPushButton::clicked, this, [this] { ButtonRicSuccessivaMemoClick(); });
-    // The query tool is reached from these two buttons once it is part of the library.
     for (const char *nome : {"ButtonQuery", "ButtonCappotta"}) {
         auto *b = pulsante(nome, {}, {});
         b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -129,8 +151,9 @@ void TRicercaBaseForm::costruisci() {
     aggRete->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     aggRete->setVisible(false);
     connect(aggRete, &QPushButton::clicked, this, [this] { ButtonAggReteClick(); });
-    barra->addStretch();
+}
 
+QWidget *TRicercaBaseForm::creaNavigatore() {
     auto *navigatore = new QWidget(this);
     navigatore->setObjectName("DBNavigator1");
     auto *nav = new QHBoxLayout(navigatore);
@@ -156,10 +179,11 @@ void TRicercaBaseForm::costruisci() {
         connect(b, &QToolButton::clicked, this, [this, movimento] { naviga(movimento); });
         nav->addWidget(b);
     }
-    barra->addWidget(navigatore);
-    principale->addLayout(barra);
+    return navigatore;
+}
 
-    // Record counters.
+// The number of records and the record a generic search is examining.
+QHBoxLayout *TRicercaBaseForm::creaContatori() {
     auto *contatori = new QHBoxLayout;
     auto *etichettaNumero = new QLabel("Record:", this);
     etichettaNumero->setObjectName("LabelTitoloNumeroRecord");
@@ -175,17 +199,19 @@ void TRicercaBaseForm::costruisci() {
     contatori->addWidget(etichettaRecord);
     contatori->addWidget(m_labelRecord);
     contatori->addStretch();
-    principale->addLayout(contatori);
+    return contatori;
+}
 
-    // The grid.
+// The grid, its columns as wide as their fields (within reason), as the product's grids were designed.
+// Enter or a double click on a row returns it, as "&Ritorna" does.
+ui::DataGrid *TRicercaBaseForm::creaGriglia() {
     m_griglia = new ui::DataGrid(this);
     m_griglia->setObjectName("DBGrid1");
     m_modello = new ui::TableModel(&tabella(), m_griglia);
-    m_modello->setFields(f.campi);
+    m_modello->setFields(famiglia().campi);
     m_griglia->setTableModel(m_modello);
     m_griglia->horizontalHeader()->setSectionsMovable(true);
     m_griglia->horizontalHeader()->setStretchLastSection(true);
-    // Columns as wide as their fields (within reason), as the product's grids were designed.
     const QFontMetrics metrica(m_griglia->font());
     for (int c = 0; c < m_modello->columnCount(); ++c) {
         const std::string campo = m_modello->fieldOfColumn(c);
@@ -200,12 +226,15 @@ void TRicercaBaseForm::costruisci() {
         m_griglia->setColumnWidth(c, std::clamp(carattere * caratteri + 16, minima, 320));
     }
     connect(m_griglia, &ui::DataGrid::recordChanged, this, [this] { AggiornaRecord(); });
-    principale->addWidget(m_griglia, 1);
+    connect(m_griglia, &ui::DataGrid::rowChosen, this, [this] { ButtonRitornaClick(); });
+    return m_griglia;
+}
 
-    // The current record's fields, read-only.
+// The current record's fields, read-only (memo fields in a small memo).
+QGridLayout *TRicercaBaseForm::creaCampiRecord() {
     auto *record = new QGridLayout;
     int riga = 0;
-    for (const std::string &campo : f.campi) {
+    for (const std::string &campo : famiglia().campi) {
         auto *etichetta = new QLabel(QString::fromStdString(campo) + ":", this);
         etichetta->setObjectName(QString::fromStdString("Label" + campo));
         QWidget *controllo = nullptr;
@@ -228,16 +257,10 @@ void TRicercaBaseForm::costruisci() {
         record->addWidget(controllo, riga, 1);
         ++riga;
     }
-    principale->addLayout(record);
-    m_areaExtra = new QWidget(this);
-    m_areaExtra->setObjectName("PanelExtra");
-    principale->addWidget(m_areaExtra);
+    return record;
+}
 
-    m_memoBuffer = new QPlainTextEdit(this);
-    m_memoBuffer->setObjectName("MemoBuffer");
-    m_memoBuffer->setReadOnly(true);
-    m_memoBuffer->setVisible(false);
-
+QHBoxLayout *TRicercaBaseForm::creaPulsantiChiusura() {
     auto *fondo = new QHBoxLayout;
     fondo->addStretch();
     auto *ritorna = new QPushButton("&Ritorna", this);
@@ -250,11 +273,22 @@ void TRicercaBaseForm::costruisci() {
     connect(chiudi, &QPushButton::clicked, this, [this] { ButtonChiudiClick(); });
     fondo->addWidget(ritorna);
     fondo->addWidget(chiudi);
-    principale->addLayout(fondo);
+    return fondo;
+}
 
-    if (!f.ricerche.empty() && f.ricerche.front().indice.empty()) mostraMarcatore(&f.ricerche.front());
-    m_labelNumeroRecord->setText(QString::number(archivio().aperta() ? tabella().recordCount() : 0));
-    AggiornaRecord();
+void TRicercaBaseForm::collocaSulloSchermo() {
+    if (famiglia().membro == MembroRicerca::CodIva) {
+        move(112, 84);   // the VAT window keeps its own place
+    } else if (QScreen *schermo = QGuiApplication::primaryScreen()) {
+        const QRect area = schermo->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+// The grid has the focus from the start, so the arrow keys move through the records at once.
+void TRicercaBaseForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) m_griglia->setFocus(Qt::OtherFocusReason);
 }
 
 bool TRicercaBaseForm::Posiziona(const std::string &codice) {
@@ -298,7 +332,16 @@ void TRicercaBaseForm::ButtonRicercaChiaveClick(const RicercaPerChiave &ricerca)
             proposta = tabella().fieldByName(ricerca.campo).asString();
         const std::optional<std::string> valore = ChiediValore(ricerca, proposta);
         if (!valore || !archivio().aperta()) return;
-        archivio().CercaPerChiave(ricerca, *valore);
+        try {
+            archivio().CercaPerChiave(ricerca, *valore);
+        } catch (const ConversionError &) {
+            throw;   // refused before the cursor moved: the window stays as it is
+        } catch (const Error &) {
+            // The table went back to its order and record: the grid and the fields show them again.
+            m_griglia->reloadFromTable();
+            AggiornaRecord();
+            throw;
+        }
         m_griglia->reloadFromTable();
         mostraMarcatore(&ricerca);
         riordinaColonne(ricerca);

@@ -15,9 +15,12 @@
 #include <string>
 
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 class QWidget;
 
 namespace bpx {
@@ -74,8 +77,18 @@ protected:
     // Runs a handler and shows what it throws, the window staying open.
     void esegui(const std::function<void()> &azione);
 
+    void showEvent(QShowEvent *event) override;
+
 private:
     void costruisci();
+    void creaRicercheChiave(QHBoxLayout *barra);
+    void creaRicercheGeneriche(QHBoxLayout *barra);
+    QWidget *creaNavigatore();
+    QHBoxLayout *creaContatori();
+    ui::DataGrid *creaGriglia();
+    QGridLayout *creaCampiRecord();
+    QHBoxLayout *creaPulsantiChiusura();
+    void collocaSulloSchermo();
     void mostraMarcatore(const RicercaPerChiave *ricerca);
     void riordinaColonne(const RicercaPerChiave &ricerca);
     bool ricercaGenerica(bool memo, PassoRicerca passo);

@@ -1,6 +1,5 @@
-// Two operations the windows share: the generic record search (find the next record in which any
-// visible grid column contains a text, and put the grid's cursor on that cell) and the amount in
-// Italian words used on the Enasarco letter.
+// The generic record search the lookup windows share: find the next record in which any visible grid
+// column contains a text, and put the grid's cursor on that cell.
 #pragma once
 #include <string>
 
@@ -61,9 +60,5 @@ bool RicercaGenerica(tables::Table &tabella, ui::DataGrid &griglia, StatoRicerca
 
 // The test of one text: the search text, upper-cased, occurs in it, upper-cased (a to z only).
 bool ContieneTesto(const std::string &testo, const std::string &cercato);
-
-// Amount in Italian words, as written on letters: 21 -> "ventiuno", 1234 -> "milleduecentotrentaquattro".
-// Fractions are cut level by level; 0 gives the empty text; a negative amount gives "???".
-std::string ImportoInLettere(double importo);
 
 } // namespace bpx

@@ -32,14 +32,7 @@ public:
     void selezionaColonna(int colonna) override {
         if (m_congelata) m_griglia.setUpdatesEnabled(true);
         m_congelata = false;
-        m_griglia.syncToCursor();
-        ui::TableModel *model = m_griglia.tableModel();
-        const int riga = model->currentRow();
-        if (riga < 0) return;
-        const QModelIndex cella = model->index(riga, logica(colonna));
-        m_griglia.selectionModel()->setCurrentIndex(cella, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
-        m_griglia.scrollTo(cella);
+        m_griglia.setCurrentColumn(logica(colonna));
     }
     void prendiFuoco() override { m_griglia.setFocus(); }
     void congela(bool congelata) override {

@@ -1,5 +1,5 @@
 // How the product's modal windows close: 1 when the user chose ("&Ritorna", "Ok"), 2 when cancelled
-// ("Ch&iudi", "Cancel"). The host and the exports read these numbers.
+// ("Ch&iudi", "Annulla"). The host and the exports read these numbers.
 #pragma once
 
 namespace bpx {

@@ -109,4 +109,26 @@ std::string TDataModuleBrinaPX::ValoreTabX(const std::string &nome, bool perUten
     return testo;
 }
 
+bool TDataModuleBrinaPX::EntraNellaColonna(const std::string &tabella, const std::string &colonna,
+                                           const std::string &testo) {
+    firebird::Query &q = d->queryAux1;
+    q.close();
+    q.clearSql();
+    q.addLine("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R");
+    q.addLine("JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE");
+    q.addLine("WHERE R.RDB$RELATION_NAME = :TABELLA AND R.RDB$FIELD_NAME = :COLONNA");
+    q.setParam("TABELLA", tabella);
+    q.setParam("COLONNA", colonna);
+    q.open();
+    // No such column, or not a text one: nothing to measure here.
+    const bool testuale = !q.eof() && !q.field(0).isNull();
+    const long long caratteri = testuale ? q.field(0).asInteger() : 0;
+    q.close();
+    if (!testuale) return true;
+    long long lunghezza = 0;   // characters, not bytes: the connection speaks UTF-8
+    for (unsigned char c : testo)
+        if ((c & 0xC0) != 0x80) ++lunghezza;
+    return lunghezza <= caratteri;
+}
+
 } // namespace bpx

@@ -36,6 +36,11 @@ public:
     void ControlloAllineamentoContatorePNota();
     std::string ValoreTabX(const std::string &nome, bool perUtente);
 
+    // Whether a text fits the company database's text column (tabella.colonna, upper-case names): a
+    // longer one can match no row, and the engine refuses it as a parameter ("string right
+    // truncation"). True for a column that is not text or is not there.
+    bool EntraNellaColonna(const std::string &tabella, const std::string &colonna, const std::string &testo);
+
     bool VerificaDelPContiCli(const std::string &codice);
     bool VerificaDelPContiFor(const std::string &codice);
 

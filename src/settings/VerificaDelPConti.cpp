@@ -29,6 +29,7 @@ const Lato kFornitori{"FORNITO",
                       "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"};
 
 std::string contoDellaPersona(TDataModuleBrinaPX &dm, const Lato &lato, const std::string &codice) {
+    if (!dm.EntraNellaColonna(lato.tabella, "CODICE", codice)) return {};   // no such person
     firebird::Query &q = dm.QueryAux1();
     q.close();
     q.clearSql();

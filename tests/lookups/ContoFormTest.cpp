@@ -48,6 +48,12 @@ protected:
         return {};
     }
 
+    long long numeroConti() {
+        tables::Table t(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB");
+        t.open();
+        return t.recordCount();
+    }
+
     std::string campoConto(const std::string &codice, const char *campo) {
         tables::Table t(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB");
         t.open();
@@ -71,7 +77,7 @@ TEST_F(ContoFormTest, PreparazioneDelNuovoConto) {
     EXPECT_EQ(testo(f, "EditDataUltimoAggiornamento"), kGiorno);
     for (const char *campo : {"EditTotaleAPDare", "EditTotaleAPAvere", "EditProgrDare", "EditProgrAvere",
                               "EditSaldoAperturaDare", "EditSaldoAperturaAvere"})
-        EXPECT_EQ(testo(f, campo), "0") << campo;
+        EXPECT_EQ(testo(f, campo), "0,00") << campo;
 
     // The list: an empty entry, then the allowed accounts that the chart has, with their description.
     QComboBox *l = lista(f);
@@ -168,6 +174,89 @@ TEST_F(ContoFormTest, DatiIncompleti) {
     copione("answer OK Attenzione: dati incompleti per creare un nuovo conto associato al fornitore\n");
     f.ButtonOkClick();
     EXPECT_EQ(f.result(), 0);
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+struct CasoSottocontoRifiutato {
+    const char *sottoconto;
+    const char *avviso;
+};
+
+// Blanks and dots separate the levels of a typed code: a sub-account holding them could never be
+// reached, and neither could one of more than six characters.
+TEST_F(ContoFormTest, SottocontoConSpaziPuntiOTroppoLungoRifiutato) {
+    aggiungiPersona("FORNITO", "F88", "Officina Verdi", "");
+    const CasoSottocontoRifiutato casi[] = {
+        {"A B.C", "Attenzione: il sottoconto non può contenere spazi o punti"},
+        {"A B", "Attenzione: il sottoconto non può contenere spazi o punti"},
+        {"12.3", "Attenzione: il sottoconto non può contenere spazi o punti"},
+        {" 123", "Attenzione: il sottoconto non può contenere spazi o punti"},
+        {"1234567", "Attenzione: il sottoconto non può superare i 6 caratteri"},
+    };
+    const long long conti = numeroConti();
+    for (const auto &c : casi) {
+        TContoForm f(nullptr, "F88", "fornitore", "", *dataModule);
+        lista(f)->setCurrentIndex(1);
+        scrivi(f, "EditSottoconto", c.sottoconto);
+        copione(std::string("answer OK ") + c.avviso + "\n");
+        f.ButtonOkClick();
+        EXPECT_TRUE(copioneFinito()) << c.sottoconto << "\n" << tutteLeRighe();
+        EXPECT_EQ(f.result(), 0) << c.sottoconto;
+        EXPECT_EQ(f.CodiceConto(), "") << c.sottoconto;
+        ui::Automation::stop();
+    }
+    EXPECT_EQ(numeroConti(), conti);
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// Texts show from their start (the name, not its end) and amounts in the Italian form.
+TEST_F(ContoFormTest, NomeDallInizioEImportiAllItaliana) {
+    const std::string nome = "Ferramenta Bianchi di Giovanni Bianchi e Figli - Milano";
+    aggiungiPersona("CLIENTI", "321", nome, "");
+    const std::string conto = primoMastro(true) + "000321";
+    aggiungiSottoconto(conto, "Ferramenta Bianchi di Giovanni Bianchi", "PA");
+    {
+        tables::Table t(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({conto}));
+        t.edit();
+        t.fieldByName("ProgrDare").setFloat(1739.9);
+        t.fieldByName("ProgrAvere").setFloat(1500);
+        t.fieldByName("SaldoAperturaAvere").setFloat(1234567.5);
+        t.fieldByName("TotaleAPAvere").setFloat(-12.3);
+        t.post();
+    }
+    TContoForm f(nullptr, "321", "cliente", conto, *dataModule);
+    f.show();
+    for (const char *campo : {"EditRagSoc", "EditDescrizione", "EditCodice", "EditSottoconto"}) {
+        auto *e = f.findChild<QLineEdit *>(campo);
+        EXPECT_EQ(e->cursorPosition(), 0) << campo;
+    }
+    EXPECT_EQ(testo(f, "EditRagSoc"), nome);
+    const std::pair<const char *, const char *> importi[] = {
+        {"EditProgrDare", "1.739,90"},          {"EditProgrAvere", "1.500,00"},
+        {"EditSaldoAperturaAvere", "1.234.567,50"}, {"EditTotaleAPAvere", "-12,30"},
+        {"EditTotaleAPDare", "0,00"},           {"EditSaldoAperturaDare", "0,00"}};
+    for (const auto &[campo, atteso] : importi) EXPECT_EQ(testo(f, campo), atteso) << campo;
+    f.close();
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// CODICE of the persons is VARCHAR(10): a longer code is no person (the engine would refuse it as a
+// parameter), one of exactly ten characters is found.
+TEST_F(ContoFormTest, CodiceDellaPersonaPiuLungoDellaColonna) {
+    aggiungiPersona("CLIENTI", "1234567890", "Dieci Caratteri", "");
+    {
+        TContoForm f(nullptr, "1234567890", "cliente", "", *dataModule);
+        EXPECT_EQ(testo(f, "EditRagSoc"), "Dieci Caratteri");
+    }
+    {
+        TContoForm f(nullptr, "12345678901", "cliente", "", *dataModule);
+        EXPECT_EQ(testo(f, "EditRagSoc"), "");
+        EXPECT_EQ(testo(f, "EditSottoconto"), "678901");
+    }
+    EXPECT_TRUE(dataModule->VerificaDelPContiCli("12345678901"));
+    EXPECT_TRUE(dataModule->VerificaDelPContiFor("ABCDEFGHIJKL"));
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 

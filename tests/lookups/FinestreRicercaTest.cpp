@@ -237,6 +237,93 @@ TEST_F(FinestreRicercaTest, UscitaDalCampoDelSottocontoNormalizzaPrimaDellaConfe
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
+// The first Enter in the sub-account dialog shows the normalised code; confirming is the next Enter.
+TEST_F(FinestreRicercaTest, InvioNelSottocontoMostraPrimaIlCodiceNormalizzato) {
+    auto f = CreaFinestraRicerca(MembroRicerca::PConti, *dataModule);
+    copione("window RICERCA PER SOTTOCONTO\n");
+    std::string visto;
+    bool ancoraAperto = false;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, [&] {
+        auto *dialogo = QApplication::activeModalWidget();
+        if (!copioneFinito() || !dialogo || dialogo->windowTitle() != "RICERCA PER SOTTOCONTO") return;
+        controllo.stop();
+        // Typed as a user types: the field is not left before Enter.
+        auto *campo = dialogo->findChild<QLineEdit *>("Edit1");
+        campo->selectAll();
+        QTest::keyClicks(campo, "1.5.23");
+        QTest::keyClick(campo, Qt::Key_Return);
+        visto = campo->text().toStdString();
+        ancoraAperto = dialogo->isVisible();
+        QTest::keyClick(campo, Qt::Key_Return);
+    });
+    controllo.start(20);
+    pulsante(*f, "ButtonCodice")->click();
+    EXPECT_EQ(visto, "01005000023");
+    EXPECT_TRUE(ancoraAperto);
+    EXPECT_EQ(f->CodiceCorrente(), "01005000023");
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// A code the key cannot hold ("abc" for a numeric code) is refused, and the window, its grid and
+// "&Ritorna" stay on the record they showed.
+TEST_F(FinestreRicercaTest, RicercaPerCodiceFallitaLasciaIlRecordMostrato) {
+    for (MembroRicerca m : {MembroRicerca::Causali, MembroRicerca::CodIva, MembroRicerca::Pagamenti}) {
+        auto f = CreaFinestraRicerca(m, *dataModule);
+        SCOPED_TRACE(f->windowTitle().toStdString());
+        qobject_cast<QAbstractButton *>(f->findChild<QWidget *>("NavigatorLast"))->click();
+        const std::string mostrato = f->findChild<QLineEdit *>("DBEditCodice")->text().toStdString();
+        const int riga = f->griglia()->currentIndex().row();
+        ASSERT_GT(riga, 0);
+        copione("input abc\nanswer OK non è valido per il campo Codice\n");
+        pulsante(*f, "ButtonCodice")->click();
+        EXPECT_TRUE(copioneFinito()) << tutteLeRighe();
+        EXPECT_EQ(f->CodiceCorrente(), mostrato);
+        EXPECT_EQ(f->findChild<QLineEdit *>("DBEditCodice")->text().toStdString(), mostrato);
+        EXPECT_EQ(f->griglia()->currentIndex().row(), riga);
+        ui::TableModel *modello = f->griglia()->tableModel();
+        EXPECT_EQ(modello->data(modello->index(riga, modello->columnOfField("Codice"))).toString().toStdString(),
+                  mostrato);
+        pulsante(*f, "ButtonRitorna")->click();
+        EXPECT_EQ(f->result(), 1);
+        EXPECT_EQ(f->CodiceCorrente(), mostrato);
+        ui::Automation::stop();
+    }
+    EXPECT_TRUE(haRiga("[error] Il valore \"abc\" non è valido per il campo Codice")) << tutteLeRighe();
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// The grid has the focus when the window opens; Tab leaves it without changing the record; Enter or a
+// double click on a row returns that row as "&Ritorna" does.
+TEST_F(FinestreRicercaTest, GrigliaFuocoTabInvioEDoppioClic) {
+    auto f = CreaFinestraRicerca(MembroRicerca::Causali, *dataModule);
+    ASSERT_TRUE(f->Posiziona("11"));
+    f->show();
+    ui::DataGrid *g = f->griglia();
+    ASSERT_EQ(f->focusWidget(), g);
+    QTest::keyClick(f->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(f->CodiceCorrente(), "12");
+    for (int i = 0; i < 20; ++i) QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_EQ(f->CodiceCorrente(), "12");
+    EXPECT_EQ(g->currentIndex().row(), 4);
+    EXPECT_NE(f->focusWidget(), g);
+    EXPECT_TRUE(f->isVisible());
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), 1);
+    EXPECT_EQ(f->CodiceCorrente(), "12");
+
+    auto h = CreaFinestraRicerca(MembroRicerca::Causali, *dataModule);
+    h->show();
+    ui::DataGrid *griglia = h->griglia();
+    const QModelIndex cella = griglia->tableModel()->index(3, 1);
+    QTest::mouseDClick(griglia->viewport(), Qt::LeftButton, {}, griglia->visualRect(cella).center());
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_EQ(h->result(), 1);
+    EXPECT_EQ(h->CodiceCorrente(), "11");
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
 TEST_F(FinestreRicercaTest, NaturaDopoIlTimer) {
     auto f = CreaFinestraRicerca(MembroRicerca::PConti, *dataModule);
     auto *conti = dynamic_cast<TRPContiForm *>(f.get());
@@ -256,11 +343,25 @@ TEST_F(FinestreRicercaTest, RicercaGenericaSullaGriglia) {
     ASSERT_TRUE(f->ButtonRicGenericaClick()) << tutteLeRighe();
     EXPECT_EQ(f->CodiceCorrente(), "01005");   // "Cassa e valori"
     EXPECT_EQ(f->griglia()->currentField(), "Descrizione");
+    EXPECT_EQ(f->griglia()->selectionModel()->selectedIndexes(), QModelIndexList{f->griglia()->currentIndex()});
     EXPECT_EQ(f->findChild<QLineEdit *>("DBEditCodice")->text(), "01005");
     EXPECT_EQ(f->griglia()->currentIndex().row() + 1, f->tabella().recNo());
     ASSERT_TRUE(f->ButtonRicSuccessivaClick());
     EXPECT_EQ(f->CodiceCorrente(), "01005000023");
     EXPECT_EQ(f->findChild<QLabel *>("LabelRecord")->text().toLongLong(), f->tabella().recNo());
+
+    // A hit in another column of the same record moves the grid's cell, which is what shows it.
+    ui::Automation::stop();
+    copione("input 01\n");
+    ASSERT_TRUE(f->ButtonRicGenericaClick()) << tutteLeRighe();
+    EXPECT_EQ(f->CodiceCorrente(), "01");
+    EXPECT_EQ(f->griglia()->currentField(), "Codice");
+    const int riga = f->griglia()->currentIndex().row();
+    ASSERT_TRUE(f->ButtonRicSuccessivaClick());
+    EXPECT_EQ(f->CodiceCorrente(), "01");
+    EXPECT_EQ(f->griglia()->currentField(), "Mastro");
+    EXPECT_EQ(f->griglia()->currentIndex().row(), riga);
+    EXPECT_EQ(f->griglia()->selectionModel()->selectedIndexes(), QModelIndexList{f->griglia()->currentIndex()});
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 

@@ -1,7 +1,7 @@
 // Amount in words, the two-line name wrap and the segment filling of account codes: pure functions,
 // checked on tables of cases.
+#include "lookups/ImportoInLettere.h"
 #include "lookups/NormConForm.h"
-#include "lookups/RicercaGenerica.h"
 #include "lookups/SpezzaNome.h"
 
 #include <gtest/gtest.h>

@@ -428,6 +428,8 @@ Date scadenzaEnasarco(const Date &pagamento) {
 
 } // namespace
 
+MovPN RegistrazioneFattura(const Doc &d) { return registraFattura(d); }
+
 double PrezzoAcquisto(const Articolo &a) { return R2(a.listinoFornitore * (1 - a.sconto1 / 100)); }
 
 double PrezzoVendita(const Articolo &a) {

@@ -104,6 +104,10 @@ struct Modello {
 
 Modello CostruisciModello();
 
+// The journal entry of an invoice, line by line as the posting writes it (numbers and code not set).
+// Throws bpx::Error for an invoice of a person without account, which the posting refuses.
+MovPN RegistrazioneFattura(const Doc &d);
+
 // Sale and net purchase price of an article.
 double PrezzoVendita(const dati::Articolo &a);
 double PrezzoAcquisto(const dati::Articolo &a);

@@ -35,7 +35,9 @@ TableDef StrutturaPNota() {
                 piccolo("Divisa"), numero("Cambio"), piccolo("Pagamento"), numero("NRigaBollato"),
                 numero("CodiceInterno")};
     d.primaryKey = {"DataRegistrazione", "NRegistrazione"};
-    d.indexes = {IndexDef{"CodiceInterno", {"CodiceInterno"}, false, false, false},
+    // The lines of an entry refer to its CodiceInterno: a second header with the same code would take
+    // them over, so the store refuses it.
+    d.indexes = {IndexDef{"CodiceInterno", {"CodiceInterno"}, true, false, false},
                  IndexDef{"protocol", {"TipoRegistroIva", "NRegistroIva", "NProtocollo"}, false, false, false}};
     return d;
 }

@@ -1275,6 +1275,15 @@ void Table::setMasterLink(Table *master, const std::vector<std::string> &masterF
     d->toFirst();
 }
 
+void Table::copyView(const Table &other) {
+    d->checkOpen();
+    if (other.d->indexFieldNames.empty()) setIndexName(other.d->indexName);
+    else setIndexFieldNames(other.d->indexFieldNames);
+    setMasterLink(other.d->master, other.d->masterFields, other.d->detailFields);
+    if (other.d->range) setRange(other.d->range->start, other.d->range->end);
+    else cancelRange();
+}
+
 // ---- Field --------------------------------------------------------------------------------------
 
 const std::string &Field::name() const { return m_table->definition().fields[static_cast<size_t>(m_index)].name; }

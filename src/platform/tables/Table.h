@@ -175,6 +175,10 @@ public:
     void setMasterLink(Table *master, const std::vector<std::string> &masterFields,
                        const std::vector<std::string> &detailFields);
 
+    // Takes the view of another open cursor on the same table: its index, range and master link. A
+    // second cursor (a grid's) then reads the same records in the same order without moving the first.
+    void copyView(const Table &other);
+
     // Table files.
     void createTable(const TableDef &def);    // replaces nothing: throws when the table exists
     void emptyTable();                        // needs the table closed or opened exclusively by this cursor

@@ -436,7 +436,9 @@ private:
         QAbstractButton *hidden = nullptr;
         for (QWidget *w : controlsOf(win)) {
             auto *button = qobject_cast<QAbstractButton *>(w);
-            if (!button || !sameCaption(button->text(), wanted)) continue;
+            if (!button || !(sameCaption(button->text(), wanted) ||
+                             button->property(internal::kRoleName).toString() == wanted))
+                continue;
             if (!button->isVisibleTo(win)) {
                 if (!hidden) hidden = button;
                 continue;

@@ -8,9 +8,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <vector>
 
 namespace bpx::ui {
 
@@ -60,41 +66,30 @@ void prepare() {
     Automation::startFromEnvironment();
 }
 
+struct Choice {
+    QMessageBox::StandardButton button;
+    const char *label;
+    const char *word;
+};
+
+std::vector<Choice> choicesOf(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok: return {{QMessageBox::Ok, "OK", "OK"}};
+    case Buttons::OkCancel: return {{QMessageBox::Ok, "OK", "OK"}, {QMessageBox::Cancel, "Annulla", "Cancel"}};
+    case Buttons::YesNo: return {{QMessageBox::Yes, "&Sì", "Yes"}, {QMessageBox::No, "&No", "No"}};
+    case Buttons::YesNoCancel:
+        return {{QMessageBox::Yes, "&Sì", "Yes"}, {QMessageBox::No, "&No", "No"},
+                {QMessageBox::Cancel, "Annulla", "Cancel"}};
+    }
+    return {{QMessageBox::Ok, "OK", "OK"}};
+}
+
 std::string realMessageBox(const std::string &text, BoxKind kind, Buttons buttons, QWidget *parent,
                            bool plain) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString caption = QApplication::applicationDisplayName();
-    if (!plain) {
-        switch (kind) {
-        case BoxKind::Error: icon = QMessageBox::Critical; caption = QStringLiteral("Errore"); break;
-        case BoxKind::Warning: icon = QMessageBox::Warning; caption = QStringLiteral("Attenzione"); break;
-        case BoxKind::Information: icon = QMessageBox::Information; caption = QStringLiteral("Informazione"); break;
-        case BoxKind::Confirmation: icon = QMessageBox::Question; caption = QStringLiteral("Conferma"); break;
-        }
-    }
-    QMessageBox box(icon, caption, qs(text), QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
-    box.setProperty(internal::kNoTranscript, true);
-    struct Choice {
-        QMessageBox::StandardButton button;
-        const char *label;
-        const char *word;
-    };
-    std::vector<Choice> choices;
-    switch (buttons) {
-    case Buttons::Ok: choices = {{QMessageBox::Ok, "OK", "OK"}}; break;
-    case Buttons::OkCancel: choices = {{QMessageBox::Ok, "OK", "OK"}, {QMessageBox::Cancel, "Annulla", "Cancel"}}; break;
-    case Buttons::YesNo: choices = {{QMessageBox::Yes, "&Sì", "Yes"}, {QMessageBox::No, "&No", "No"}}; break;
-    case Buttons::YesNoCancel:
-        choices = {{QMessageBox::Yes, "&Sì", "Yes"}, {QMessageBox::No, "&No", "No"},
-                   {QMessageBox::Cancel, "Annulla", "Cancel"}};
-        break;
-    }
-    for (const Choice &c : choices) box.addButton(c.button)->setText(QString::fromUtf8(c.label));
-    box.setDefaultButton(choices.front().button);
-    box.setEscapeButton(choices.back().button);
-    box.exec();
-    for (const Choice &c : choices) {
-        if (box.clickedButton() == box.button(c.button)) return c.word;
+    std::unique_ptr<QMessageBox> box = internal::makeMessageBox(text, kind, buttons, parent, plain);
+    box->exec();
+    for (const Choice &c : choicesOf(buttons)) {
+        if (box->clickedButton() == box->button(c.button)) return c.word;
     }
     return harmlessAnswer(buttons);
 }
@@ -143,17 +138,29 @@ std::optional<std::string> choosePath(Chooser kind, const std::string &caption, 
     } else {
         QFileDialog dialog(QApplication::activeWindow(), qs(caption), qs(dir), qtFilter(filter));
         dialog.setProperty(internal::kNoTranscript, true);
+        // Qt's own chooser, whose texts can be given in Italian (a desktop's chooser speaks its own).
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         switch (kind) {
-        case Chooser::Open: dialog.setFileMode(QFileDialog::ExistingFile); break;
+        case Chooser::Open:
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Apri"));
+            break;
         case Chooser::Save:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Salva"));
             break;
         case Chooser::Folder:
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Scegli"));
             break;
         }
+        dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Cerca in:"));
+        dialog.setLabelText(QFileDialog::FileName, kind == Chooser::Folder ? QStringLiteral("Cartella:")
+                                                                           : QStringLiteral("Nome file:"));
+        dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Tipo file:"));
+        dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annulla"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().constFirst().toStdString();
     }
@@ -162,6 +169,63 @@ std::optional<std::string> choosePath(Chooser kind, const std::string &caption, 
 }
 
 } // namespace
+
+void setRoleName(QAbstractButton *button, const char *role) {
+    if (button) button->setProperty(internal::kRoleName, QString::fromLatin1(role));
+}
+
+int internal::widthForCaption(const QString &caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);   // most window managers draw the caption in bold
+    // Icon on the left, minimise / maximise / close on the right, and the margins around them.
+    constexpr int kTitleBarExtras = 160;
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarExtras;
+}
+
+std::unique_ptr<QMessageBox> internal::makeMessageBox(const std::string &text, BoxKind kind, Buttons buttons,
+                                                      QWidget *parent, bool plain) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption = QApplication::applicationDisplayName();
+    if (!plain) {
+        switch (kind) {
+        case BoxKind::Error: icon = QMessageBox::Critical; caption = QStringLiteral("Errore"); break;
+        case BoxKind::Warning: icon = QMessageBox::Warning; caption = QStringLiteral("Attenzione"); break;
+        case BoxKind::Information: icon = QMessageBox::Information; caption = QStringLiteral("Informazione"); break;
+        case BoxKind::Confirmation: icon = QMessageBox::Question; caption = QStringLiteral("Conferma"); break;
+        }
+    }
+    auto box = std::make_unique<QMessageBox>(icon, caption, qs(text), QMessageBox::NoButton,
+                                             parent ? parent : QApplication::activeWindow());
+    box->setProperty(kNoTranscript, true);
+    const std::vector<Choice> choices = choicesOf(buttons);
+    for (const Choice &c : choices) {
+        QPushButton *b = box->addButton(c.button);
+        b->setText(QString::fromUtf8(c.label));
+        setRoleName(b, c.word);
+    }
+    box->setDefaultButton(choices.front().button);
+    box->setEscapeButton(choices.back().button);
+    // The box sizes itself to its layout's minimum: a spanning spacer makes room for the caption.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        grid->addItem(new QSpacerItem(widthForCaption(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
+
+std::unique_ptr<QInputDialog> internal::makeInputDialog(const std::string &caption, const std::string &prompt,
+                                                        const std::string &value) {
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setProperty(kNoTranscript, true);
+    dialog->setWindowTitle(qs(caption));
+    dialog->setLabelText(qs(prompt));
+    dialog->setTextValue(qs(value));
+    dialog->setOkButtonText(QStringLiteral("OK"));
+    dialog->setCancelButtonText(QStringLiteral("Annulla"));
+    // The dialog's layout fixes its size from its children's: the prompt makes room for the caption.
+    if (auto *label = dialog->findChild<QLabel *>()) label->setMinimumWidth(widthForCaption(dialog->windowTitle()));
+    return dialog;
+}
 
 Answer messageBox(const std::string &text, BoxKind kind, Buttons buttons, QWidget *parent) {
     return toAnswer(showBox(tagOf(kind), text, kind, buttons, parent, false));
@@ -180,14 +244,8 @@ std::optional<std::string> inputBox(const std::string &caption, const std::strin
     } else if (internal::headless()) {
         Automation::fail(internal::noScreenForBox(prompt));
     } else {
-        QInputDialog dialog(QApplication::activeWindow());
-        dialog.setProperty(internal::kNoTranscript, true);
-        dialog.setWindowTitle(qs(caption));
-        dialog.setLabelText(qs(prompt));
-        dialog.setTextValue(qs(value));
-        dialog.setOkButtonText(QStringLiteral("OK"));
-        dialog.setCancelButtonText(QStringLiteral("Annulla"));
-        if (dialog.exec() == QDialog::Accepted) result = dialog.textValue().toStdString();
+        std::unique_ptr<QInputDialog> dialog = internal::makeInputDialog(caption, prompt, value);
+        if (dialog->exec() == QDialog::Accepted) result = dialog->textValue().toStdString();
     }
     transcript("[input] " + prompt + " -> " + (result ? *result : std::string("Cancel")));
     return result;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QAbstractButton;
 class QWidget;
 
 namespace bpx::ui {
@@ -41,5 +42,9 @@ std::optional<std::string> chooseOpenFile(const std::string &caption, const std:
 std::optional<std::string> chooseSaveFile(const std::string &caption, const std::string &filter = {},
                                           const std::string &dir = {});
 std::optional<std::string> chooseFolder(const std::string &caption, const std::string &dir = {});
+
+// Buttons read in Italian ("Annulla", "Sì"); the English name of their role ("OK", "Cancel", "Yes",
+// "No") is kept on them so that a script's "click Cancel" finds them whatever their caption.
+void setRoleName(QAbstractButton *button, const char *role);
 
 } // namespace bpx::ui

@@ -1,8 +1,13 @@
 // The one-value and date-and-number input dialogs. The OK button is the default one, so Enter in a
-// field confirms; the first field's normaliser runs before that, on leaving the field and on closing.
+// field confirms; but when the first field has a normaliser, an Enter that changes what was typed only
+// shows the normalised text, and confirming is the user's next step. The normaliser also runs on
+// leaving the field and on closing.
 #include "platform/ui/InputDialogs.h"
 
+#include "platform/ui/UiInternal.h"
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,14 +30,36 @@ AraInDialog::AraInDialog(const char *className, const char *label, QWidget *pare
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    setRoleName(m_ok, "OK");
+    m_cancel = new QPushButton(QStringLiteral("Annulla"), this);
     m_cancel->setObjectName(QStringLiteral("CancelBtn"));
     m_cancel->setAutoDefault(false);
+    setRoleName(m_cancel, "Cancel");
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // editingFinished comes on Enter and when the field is left.
     connect(m_edit1, &QLineEdit::editingFinished, this, [this] { Edit1Exit(); });
+    m_edit1->installEventFilter(this);
+}
+
+bool AraInDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_edit1 && event->type() == QEvent::KeyPress && m_normaliser) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            const QString typed = m_edit1->text();
+            Edit1Exit();
+            // The first Enter shows the normalised text; the next one (text already normal) confirms.
+            if (m_edit1->text() != typed) return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AraInDialog::fitCaption() {
+    const int needed = internal::widthForCaption(windowTitle());
+    if (width() < needed) resize(needed, height());
 }
 
 void AraInDialog::arrange(const QList<QWidget *> &fields) {
@@ -63,6 +90,7 @@ void AraInDialog::done(int result) {
 }
 
 void AraInDialog::showEvent(QShowEvent *event) {
+    fitCaption();
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         m_edit1->setFocus(Qt::OtherFocusReason);
@@ -78,7 +106,10 @@ void AraInDialog::Edit1Exit() {
     emit edit1Left();
 }
 
-void AraInDialog::setCaption(const std::string &caption) { setWindowTitle(QString::fromStdString(caption)); }
+void AraInDialog::setCaption(const std::string &caption) {
+    setWindowTitle(QString::fromStdString(caption));
+    fitCaption();
+}
 std::string AraInDialog::caption() const { return windowTitle().toStdString(); }
 void AraInDialog::setLabelText(const std::string &text) { m_label->setText(QString::fromStdString(text)); }
 std::string AraInDialog::labelText() const { return m_label->text().toStdString(); }

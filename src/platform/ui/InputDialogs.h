@@ -14,8 +14,9 @@ class QPushButton;
 
 namespace bpx::ui {
 
-// Common frame: caption "Dialog", a label, the edits, "OK" (default) and "Cancel" (Escape).
-// exec() gives the modal result of the product: 1 for OK, 2 for Cancel or a closed window.
+// Common frame: caption "Dialog", a label, the edits, "OK" (default) and "Annulla" (Escape; scripts may
+// click it as "Cancel"). The window is at least as wide as its caption needs. exec() gives the modal
+// result of the product: 1 for OK, 2 for Annulla or a closed window.
 class AraInDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,7 +33,8 @@ public:
     std::string text() const;
     void setMaxLength(int length);               // first field
 
-    // Rewrites the first field; applied at once to what is there when the field is left.
+    // Rewrites the first field when it is left, when Enter is pressed in it (an Enter that changed the
+    // text does not confirm) and when the dialog closes.
     void setNormaliser(Normaliser normaliser) { m_normaliser = std::move(normaliser); }
 
     QLabel *label() const { return m_label; }
@@ -50,6 +52,7 @@ signals:
 protected:
     AraInDialog(const char *className, const char *label, QWidget *parent);
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Lays out the label, the row of fields and the buttons.
     void arrange(const QList<QWidget *> &fields);
     void Edit1Exit();
@@ -60,6 +63,8 @@ protected:
     QPushButton *m_cancel;
 
 private:
+    void fitCaption();
+
     Normaliser m_normaliser;
     int m_modalResult = 2;
 };

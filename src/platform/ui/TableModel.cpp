@@ -1,12 +1,16 @@
-// Reading a table cursor for a grid without disturbing it: every read that moves the cursor puts it
-// back on its record (and past the end again when it was there), so a window's own fields, which show
-// the cursor's record, never see the grid paint.
+// Reading a table for a grid without disturbing the window's cursor: the rows are read through the
+// model's own cursor on the same file, which takes the window cursor's view at every reload, so the
+// window's own fields, which show its cursor's record, never see the grid paint. Only a table held
+// exclusively (a second cursor cannot open it) is read through the window's cursor, put back after
+// every read, end flags included.
 #include "platform/ui/TableModel.h"
 
 #include "platform/tables/Table.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 
 #include <limits>
@@ -41,7 +45,51 @@ tables::Bookmark mark(long long rowid) {
 
 } // namespace
 
+// One read of the model: when it goes through the followed cursor (exclusive table), the cursor is
+// put back on its record (and past the end again when it was there) once the read is over.
+class TableModel::Reading {
+public:
+    explicit Reading(const TableModel &model) : m_table(model.reader()) {
+        m_restore = m_table && m_table == model.m_table;
+        if (!m_restore || m_table->isEmpty()) return;
+        m_rowid = m_table->bookmark().rowid;
+        m_eof = m_table->eof();
+        m_bof = m_table->bof();
+    }
+    ~Reading() {
+        if (!m_restore) return;
+        try {
+            if (m_rowid == 0) {
+                m_table->first();
+                return;
+            }
+            m_table->gotoBookmark(mark(m_rowid));
+            if (m_eof) m_table->next();
+            else if (m_bof) m_table->prior();
+        } catch (const Error &) {
+            try {
+                m_table->first();   // the record is gone: where a re-read would leave the cursor
+            } catch (const Error &) {
+            }
+        }
+    }
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+
+    tables::Table &table() const { return *m_table; }
+    // The followed cursor already stands on the record: no move at all.
+    bool standsOn(long long rowid) const { return m_restore && m_rowid == rowid && !m_eof; }
+
+private:
+    tables::Table *m_table;
+    bool m_restore = false;
+    long long m_rowid = 0;
+    bool m_eof = false, m_bof = false;
+};
+
 TableModel::TableModel(tables::Table *table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
+
+TableModel::~TableModel() = default;
 
 void TableModel::setColumns(std::vector<GridColumn> columns) {
     beginResetModel();
@@ -68,31 +116,33 @@ int TableModel::columnOfField(const std::string &field) const {
     return -1;
 }
 
-bool TableModel::usable() const {
-    return m_table && m_table->isOpen() && m_table->state() == tables::TableState::Browse;
-}
-
-TableModel::Position TableModel::savePosition() const {
-    Position p;
-    if (m_table->isEmpty()) return p;
-    p.rowid = m_table->bookmark().rowid;
-    p.eof = m_table->eof();
-    p.bof = m_table->bof();
-    return p;
-}
-
-void TableModel::restorePosition(const Position &p) const {
-    if (p.rowid == 0) {
-        m_table->first();
+void TableModel::prepareReader() {
+    m_readerReady = true;
+    if (!m_table || !m_table->isOpen() || m_table->isExclusive()) {
+        m_own.reset();
         return;
     }
     try {
-        m_table->gotoBookmark(mark(p.rowid));
-        if (p.eof) m_table->next();
-        else if (p.bof) m_table->prior();
+        if (!m_own || m_own->path() != m_table->path()) {
+            m_own = std::make_unique<tables::Table>(m_table->directory(), m_table->fileName());
+            m_own->open();
+        }
+        m_own->copyView(*m_table);
     } catch (const Error &) {
-        m_table->first();   // the record is gone: where a re-read would leave the cursor
+        m_own.reset();   // read through the followed cursor, as for an exclusive table
     }
+}
+
+tables::Table *TableModel::reader() const {
+    if (m_own && m_own->isOpen()) return m_own.get();
+    return m_table;
+}
+
+bool TableModel::usable() const {
+    tables::Table *r = reader();
+    if (!r || !r->isOpen()) return false;
+    // Reading through the followed cursor would post or drop the record it is editing.
+    return r != m_table || m_table->state() == tables::TableState::Browse;
 }
 
 void TableModel::reload() {
@@ -100,6 +150,7 @@ void TableModel::reload() {
     m_rows.clear();
     m_cache.clear();
     m_complete = false;
+    m_readerReady = false;
     readRows(kChunk, false);
     endResetModel();
 }
@@ -111,28 +162,31 @@ void TableModel::refreshRow(int row) {
 
 void TableModel::readRows(long long count, bool notify) {
     if (m_complete) return;
+    if (!m_readerReady) prepareReader();
     if (!usable()) {
         m_complete = true;
         return;
     }
     std::vector<long long> found;
-    const Position saved = savePosition();
-    try {
-        if (m_rows.empty()) {
-            m_table->first();
-        } else {
-            m_table->gotoBookmark(mark(m_rows.back()));
-            m_table->next();
+    {
+        Reading reading(*this);
+        tables::Table &t = reading.table();
+        try {
+            if (m_rows.empty()) {
+                t.first();
+            } else {
+                t.gotoBookmark(mark(m_rows.back()));
+                t.next();
+            }
+            while (!t.eof() && static_cast<long long>(found.size()) < count) {
+                found.push_back(t.bookmark().rowid);
+                t.next();
+            }
+            if (t.eof()) m_complete = true;
+        } catch (const Error &) {
+            m_complete = true;
         }
-        while (!m_table->eof() && static_cast<long long>(found.size()) < count) {
-            found.push_back(m_table->bookmark().rowid);
-            m_table->next();
-        }
-        if (m_table->eof()) m_complete = true;
-    } catch (const Error &) {
-        m_complete = true;
     }
-    restorePosition(saved);
     if (found.empty()) return;
     const int first = static_cast<int>(m_rows.size());
     if (notify) beginInsertRows(QModelIndex(), first, first + static_cast<int>(found.size()) - 1);
@@ -141,8 +195,12 @@ void TableModel::readRows(long long count, bool notify) {
 }
 
 int TableModel::currentRow() {
-    if (!usable() || m_table->isEmpty()) return -1;
+    if (!usable() || !m_table->isOpen() || m_table->isEmpty() ||
+        m_table->state() == tables::TableState::Insert)
+        return -1;
     const long long here = m_table->bookmark().rowid;
+    if (here == 0) return -1;
+    // The followed cursor's position in its order is the likely row; the rows are read up to it.
     const long long recNo = m_table->recNo();
     if (recNo > static_cast<long long>(m_rows.size()))
         readRows(recNo - static_cast<long long>(m_rows.size()) + kChunk, true);
@@ -158,7 +216,7 @@ int TableModel::currentRow() {
 }
 
 bool TableModel::gotoRow(int row) {
-    if (row < 0 || !usable()) return false;
+    if (row < 0 || !m_table || !m_table->isOpen() || !usable()) return false;
     if (row >= static_cast<int>(m_rows.size())) readRows(row - static_cast<long long>(m_rows.size()) + kChunk, true);
     if (row >= static_cast<int>(m_rows.size())) return false;
     try {
@@ -176,9 +234,10 @@ tables::Bookmark TableModel::bookmarkAt(int row) const {
 
 QStringList TableModel::readValues() const {
     QStringList values;
+    tables::Table &t = *reader();
     for (const GridColumn &c : m_columns) {
         try {
-            tables::Field f = m_table->fieldByName(c.field);
+            tables::Field f = t.fieldByName(c.field);
             QString text = QString::fromStdString(f.asString());
             if (f.type() == tables::FieldType::Memo) {
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -199,14 +258,9 @@ const QStringList &TableModel::rowValues(int row) const {
     QStringList values;
     if (usable()) {
         try {
-            const Position saved = savePosition();
-            if (saved.rowid != 0 && !saved.eof && saved.rowid == m_rows[row]) {
-                values = readValues();
-            } else {
-                m_table->gotoBookmark(mark(m_rows[row]));
-                values = readValues();
-                restorePosition(saved);
-            }
+            Reading reading(*this);
+            if (!reading.standsOn(m_rows[row])) reading.table().gotoBookmark(mark(m_rows[row]));
+            values = readValues();
         } catch (const Error &) {
             values.clear();
         }
@@ -231,7 +285,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const {
         return rowValues(index.row()).at(index.column());
     if (role == Qt::TextAlignmentRole && usable()) {
         const std::string &name = m_columns[index.column()].field;
-        if (m_table->hasField(name) && rightAligned(m_table->fieldByName(name).type()))
+        tables::Table *t = reader();
+        if (t->hasField(name) && rightAligned(t->fieldByName(name).type()))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -259,8 +314,9 @@ void TableModel::fetchMore(const QModelIndex &parent) {
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
@@ -279,18 +335,29 @@ void DataGrid::setTableModel(TableModel *model) {
     syncToCursor();
 }
 
+void DataGrid::setCurrentCell(int row, int column) {
+    const QModelIndex target = m_model->index(row, column);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+}
+
 void DataGrid::syncToCursor() {
     if (!m_model) return;
     QScopedValueRollback<bool> guard(m_syncing, true);
     const int row = m_model->currentRow();
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
         return;
     }
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex target = m_model->index(row, column);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(target);
+    setCurrentCell(row, currentIndex().isValid() ? currentIndex().column() : 0);
+}
+
+void DataGrid::setCurrentColumn(int column) {
+    if (!m_model || column < 0 || column >= m_model->columnCount()) return;
+    QScopedValueRollback<bool> guard(m_syncing, true);
+    const int row = m_model->currentRow();
+    if (row >= 0) setCurrentCell(row, column);
 }
 
 void DataGrid::reloadFromTable() {
@@ -302,9 +369,34 @@ void DataGrid::reloadFromTable() {
     syncToCursor();
 }
 
+void DataGrid::refreshCurrentRow() {
+    if (!m_model) return;
+    const int row = m_model->currentRow();
+    if (row >= 0) m_model->refreshRow(row);
+}
+
 std::string DataGrid::currentField() const {
     if (!m_model || !currentIndex().isValid()) return {};
     return m_model->fieldOfColumn(currentIndex().column());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (currentIndex().isValid()) {
+            event->accept();
+            emit rowChosen();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && cell.isValid() && m_model && m_model->currentRow() == cell.row())
+        emit rowChosen();
 }
 
 } // namespace bpx::ui

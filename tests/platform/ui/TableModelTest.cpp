@@ -209,6 +209,43 @@ TEST_F(GridModel, GridAndCursorMoveTogether) {
     EXPECT_EQ(code(), "005");
 }
 
+// The grid reads with a cursor of its own: the window's cursor may be editing a record while the grid
+// paints, and what the window posts shows in the grid once its row is refreshed.
+TEST_F(GridModel, PaintingLeavesTheWindowsEditAloneAndShowsWhatItPosts) {
+    fill(5);
+    GridWindow w(table.get());
+    ASSERT_TRUE(table->locate("Codice", std::string("003")));
+    w.grid->syncToCursor();
+    table->edit();
+    table->fieldByName("Descrizione").setString("In modifica");
+    for (int r = 0; r < w.model->rowCount(); ++r) EXPECT_EQ(cell(*w.model, r, 0), "00" + std::to_string(r + 1));
+    EXPECT_EQ(table->state(), tables::TableState::Edit);
+    EXPECT_EQ(table->fieldByName("Descrizione").asString(), "In modifica");
+    EXPECT_EQ(cell(*w.model, 2, 1), "Causale 99997");   // not posted yet
+    table->post();
+    w.grid->refreshCurrentRow();
+    EXPECT_EQ(cell(*w.model, 2, 1), "In modifica");
+    EXPECT_EQ(code(), "003");
+    EXPECT_EQ(w.grid->currentIndex().row(), 2);
+}
+
+// A second cursor cannot open a table held exclusively: the grid reads through the window's cursor and
+// puts it back each time.
+TEST_F(GridModel, ATableHeldExclusivelyIsReadThroughTheFollowedCursor) {
+    fill(5);
+    table->close();
+    table->open(true);
+    ASSERT_TRUE(table->locate("Codice", std::string("004")));
+    TableModel model(table.get());
+    model.setFields({"Codice"});
+    model.reload();
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(cell(model, 0, 0), "001");
+    EXPECT_EQ(cell(model, 4, 0), "005");
+    EXPECT_EQ(model.currentRow(), 3);
+    EXPECT_EQ(code(), "004");
+}
+
 TEST_F(GridModel, ScriptMovesTheGridAndTheCursor) {
     fill(10);
     GridWindow w(table.get());

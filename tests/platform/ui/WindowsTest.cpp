@@ -4,18 +4,21 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/InputDialogs.h"
+#include "platform/ui/UiInternal.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -377,13 +380,28 @@ std::string upperPadded(const std::string &s) {
 
 TEST_F(Windows, NormaliserRunsOnEnterOnLeavingAndOnClosing) {
     {
+        // The first Enter shows the normalised text; confirming is the next Enter.
         TAraIn1Form dialog;
         dialog.setNormaliser(upperPadded);
         dialog.show();
         dialog.edit1()->setText("ab");
         QTest::keyClick(dialog.edit1(), Qt::Key_Return);
         EXPECT_EQ(dialog.text(), "AB____");
-        EXPECT_EQ(dialog.modalResult(), 1);   // Enter also confirms: OK is the default button
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.modalResult(), 2);
+        QTest::keyClick(dialog.edit1(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.modalResult(), 1);
+    }
+    {
+        // A text the normaliser leaves as it is: Enter confirms at once.
+        TAraIn1Form dialog;
+        dialog.setNormaliser(upperPadded);
+        dialog.show();
+        dialog.edit1()->setText("GH____");
+        QTest::keyClick(dialog.edit1(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.modalResult(), 1);
     }
     {
         TAraIn1Form dialog;
@@ -406,6 +424,50 @@ TEST_F(Windows, NormaliserRunsOnEnterOnLeavingAndOnClosing) {
         dialog.cancelButton()->click();
         EXPECT_EQ(dialog.text(), "EF____");
         EXPECT_EQ(dialog.modalResult(), 2);
+    }
+}
+
+// Italian buttons, and windows wide enough for the window manager to show their whole caption.
+TEST_F(Windows, ItalianButtonsAndWholeCaptions) {
+    TAraIn1Form dialog;
+    dialog.setCaption("RICERCA PER DATO GENERICO PIUTTOSTO LUNGA");
+    EXPECT_EQ(dialog.okButton()->text(), "OK");
+    EXPECT_EQ(dialog.cancelButton()->text(), "Annulla");
+    dialog.show();
+    EXPECT_GE(dialog.width(), internal::widthForCaption(dialog.windowTitle()));
+    dialog.close();
+
+    auto input = internal::makeInputDialog("RICERCA PER DATO GENERICO", "Inserisci il dato generico:", "");
+    input->show();
+    EXPECT_GE(input->width(), internal::widthForCaption("RICERCA PER DATO GENERICO"));
+    EXPECT_EQ(input->okButtonText(), "OK");
+    EXPECT_EQ(input->cancelButtonText(), "Annulla");
+    input->close();
+
+    struct Case {
+        BoxKind kind;
+        Buttons buttons;
+        QString caption;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {BoxKind::Error, Buttons::Ok, "Errore", {"OK"}},
+        {BoxKind::Warning, Buttons::OkCancel, "Attenzione", {"OK", "Annulla"}},
+        {BoxKind::Confirmation, Buttons::YesNo, "Conferma", {"&Sì", "&No"}},
+        {BoxKind::Information, Buttons::YesNoCancel, "Informazione", {"&Sì", "&No", "Annulla"}},
+    };
+    for (const Case &c : cases) {
+        auto box = internal::makeMessageBox("Ok?", c.kind, c.buttons, nullptr, false);
+        EXPECT_EQ(box->windowTitle(), c.caption);
+        QStringList texts;
+        for (QAbstractButton *b : box->buttons()) texts << b->text();
+        texts.sort();
+        QStringList expected = c.texts;
+        expected.sort();
+        EXPECT_EQ(texts, expected) << c.caption.toStdString();
+        box->show();
+        EXPECT_GE(box->width(), internal::widthForCaption(c.caption)) << c.caption.toStdString();
+        box->close();
     }
 }
 

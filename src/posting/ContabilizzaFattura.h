@@ -1,0 +1,167 @@
+// TContabilizzaFattura, the posting engine: it owns the journal tables PNOTA and PNOTAMOV and the reason
+// codes CAUSALI, holds the journal lock for its whole life, and writes journal entries one operation at
+// a time (an invoice entry with its lines, expense, withholding and VAT lines, a bills-transfer entry
+// with its bills). It knows nothing of windows: messages go through the box service, and the batch run
+// decides which operations to call with which amounts. Every line is stored when it is appended; the
+// balance of an entry is measured in one place, DeterminaSquadratura.
+#pragma once
+#include "common/Date.h"
+#include "posting/BloccoPrimaNota.h"
+#include "posting/GenereDocumento.h"
+#include "posting/ImpostazioniDitta.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/tables/Table.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bpx {
+
+class TDataModuleBrinaPX;
+
+// Fills the data module's locations of CAUSALI, PNOTA and PNOTAMOV under the working folder.
+void ImpostaPercorsiContabili(TDataModuleBrinaPX &dataModule, const std::string &lavoroDir);
+
+// What InserisciFattura needs of an invoice. A sales invoice passes "-1" as protocol text and as
+// registration date text: its protocol comes from the document number and it is registered on its date.
+struct FatturaDaContabilizzare {
+    int Causale = 0;                       // TIPIDOC.CAUSALECONTABILE
+    std::string NDocumento;
+    Date DataDocumento;
+    double TotaleDocumento = 0;
+    double TotaleImponibile = 0;
+    double NettoMerce = 0;                 // taxable total less bank charges, transport and packing
+    std::string CodicePersona;             // customer, or supplier for a purchase
+    long long Pagamento = 0;
+    GenereDocumento Genere = GenereDocumento::Sconosciuto;
+    bool Acquisto = false;
+    std::string NProtocollo = "-1";        // purchases: NPROTOCOLLO as text
+    std::string DataRegistrazione = "-1";  // purchases: DATAREGISTRAZIONE as text ("dd/MM/yyyy")
+    // The invoice's ID: when given, its row accounts are those of this invoice alone. Without it the rows
+    // are matched by date and number (and supplier), which mixes two series' invoices of the same number.
+    std::string IdFattura;
+};
+
+enum class EsitoProtocollo {
+    Libero = 0,               // no entry of the year carries the number in that VAT register
+    Impegnato = 1,            // already used in the year
+    CausaleSconosciuta = 2,
+    Mancante = 3,             // empty protocol text
+    NonNumerico = 4,          // a protocol text that is not a number
+};
+
+// Grouping of an instalment among summed instalments (see CheckSommeRata).
+enum class EsitoSommeRata {
+    Irregolare = -1,
+    NonSommata = 0,
+    CapofilaConNote = 2,      // the group's representative; the group mixes credit notes: amount = signed sum
+    MembroConNote = 3,        // another member of such a group
+    Capofila = 4,             // the representative of a plain group: amount = the head's ImportoRata
+    Membro = 5,
+};
+
+class TContabilizzaFattura {
+public:
+    // Opens the three tables at the data module's locations (throws TableError when they cannot be
+    // opened), then tries the journal lock without waiting; HaBlocco() tells whether it was taken.
+    // The engine posts either way: refusing to post without the lock is the caller's duty.
+    TContabilizzaFattura(TDataModuleBrinaPX &dataModule, ImpostazioniContabilizzazione impostazioni = {});
+    ~TContabilizzaFattura();
+    TContabilizzaFattura(const TContabilizzaFattura &) = delete;
+    TContabilizzaFattura &operator=(const TContabilizzaFattura &) = delete;
+
+    bool HaBlocco() const;
+    // TestProtocollo shows its messages only while this is on; the batch analysis turns it off.
+    bool MostraMessaggi = true;
+    const ImpostazioniContabilizzazione &Impostazioni() const { return m_impostazioni; }
+
+    // The invoice entry: header, customer or supplier line, counterpart or reason-code lines, row-account
+    // lines. Returns the entry's CodiceInterno, or -1 with a message and nothing written.
+    long long InserisciFattura(const FatturaDaContabilizzare &fattura);
+    // One line for a reason-code slot: types 1, 3 and 6 write an account line, the others nothing.
+    void MovimentoCausale(const std::string &conto, int tipoImporto, long long codice, const std::string &lato,
+                          double totaleDocumento, double totaleImponibile);
+    void GeneraMovimentoIva(int causale, int codiceIva, long long codice, double imponibile, double imposta);
+    void GeneraMovimentoIvaEsArt15(int causale, long long codice, double importo);
+    void MovimentoSpesa(const std::string &conto, const std::string &lato, long long codice, double importo);
+    void MovimentiRitAcc(const std::string &conto, const std::string &lato, long long codice, double importo,
+                         const std::string &persona, bool acquisto);
+
+    // The header of a bills-transfer entry (and its customer line unless the customer is repeated per
+    // bill). Returns its CodiceInterno or -1 with a message and nothing written.
+    long long GiroInCassaEffetti(int causale, const std::string &nDocumento, const Date &data, double importo,
+                                 const std::string &persona, GenereDocumento genere);
+    void GeneraMovimentoEffetto(int causale, const std::string &descrizione, long long codice, double importo);
+
+    // Highest NRegistrazione of the day, 0 when the day has none.
+    long long CercaUltimaOper(const Date &data);
+    long long OttieniNRegistrazione(long long codice);   // -1 when there is no such entry
+    EsitoProtocollo TestProtocollo(int causale, const std::string &nDocumento, const Date &dataDocumento,
+                                   const std::string &protocollo, const std::string &dataRegistrazione);
+    // The scadenze cursor stands on an instalment; importo receives the amount the result speaks of.
+    static EsitoSommeRata CheckSommeRata(tables::Table &scadenze, double &importo);
+
+    // Sum of the entry's lines, debit positive and credit negative (VAT lines count their tax), rounded
+    // to 5 decimals: 0 for a balanced entry. Sides are compared exactly with "D" and "A".
+    double DeterminaSquadratura(long long codice);
+
+    // The invoice entry already written for this invoice (same registration day, reason code, document
+    // number and date, customer or supplier), or -1: lets a run that was interrupted tell an invoice
+    // posted but not yet marked from one still to post.
+    long long CercaRegistrazioneFattura(const FatturaDaContabilizzare &fattura);
+
+    tables::Table &Table1() { return m_pnota; }
+    tables::Table &TabPNotaMov() { return m_pnotaMov; }
+    tables::Table &TabCausali() { return m_causali; }
+
+private:
+    struct Riga {
+        std::string conto, lato;
+        std::optional<double> imponibile;
+        std::optional<long long> codiceIva;
+        std::optional<double> imposta, importoTotale;
+        std::string descrizione;
+    };
+    struct Persona {
+        bool trovata = false;
+        std::string conto, contropartita;
+    };
+
+    struct CausaleContabile;
+
+    void AggiungiRiga(long long codice, const Riga &riga);
+    void RigaConto(long long codice, const std::string &conto, const std::string &lato, std::optional<double> importo,
+                   const std::string &descrizione = {});
+    std::string Normalizzato(const std::string &conto) const;
+    std::optional<CausaleContabile> LeggiCausale(int causale);
+    Persona LeggiPersona(const std::string &codice, bool fornitore);
+    // Accounts of the invoice's rows with the sum of their amounts, in account order.
+    std::vector<std::pair<std::string, double>> LeggiContiRighe(const FatturaDaContabilizzare &f);
+    // Numbers of a new entry on that registration day: (NRegistrazione, CodiceInterno).
+    std::pair<long long, long long> NuoviNumeri(const Date &dataRegistrazione);
+    // Posts the header being inserted in Table1; a refused post leaves nothing behind.
+    void RegistraTestata();
+    std::optional<Date> DataRegistrazioneDi(const FatturaDaContabilizzare &f) const;
+    void Errore(const std::string &testo) const;
+
+    TDataModuleBrinaPX &m_dataModule;
+    ImpostazioniContabilizzazione m_impostazioni;
+    tables::Table m_pnota, m_pnotaMov, m_causali;
+    // Second cursors, so that searches never move the ones being written. Each search sets the range it
+    // needs; the cursor on "CodiceInterno" keeps none, its last record is the highest code.
+    tables::Table m_pnotaPerData, m_pnotaPerCodice, m_pnotaPerProtocollo, m_righeSaldo;
+    firebird::Query m_queryAux1, m_queryRighe;
+    std::optional<BloccoPrimaNota> m_blocco;     // taken once the tables are open
+
+    std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
+    std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
+};
+
+// The protocol number of an invoice: the protocol text read as a number, or, for "-1", the leading
+// digits of the document number ("123/A" -> 123, "A12" -> 0). Throws ConversionError for a protocol text
+// that is not a number.
+double ConvertiNDocumentoInNProtocollo(const std::string &nDocumento, const std::string &protocollo);
+
+} // namespace bpx
