@@ -17,6 +17,7 @@
 
 namespace bpx::tables {
 
+using detail::joinList;
 using detail::quoteId;
 using detail::quoteText;
 using namespace sql;
@@ -176,12 +177,6 @@ private:
         for (size_t i = 0; i < pos && i < m_s.size(); ++i)
             if ((static_cast<unsigned char>(m_s[i]) & 0xC0) != 0x80) ++n;
         return " (posizione " + std::to_string(n) + ")";
-    }
-
-    static std::string joinList(const std::vector<std::string> &v, const std::string &sep) {
-        std::string out;
-        for (size_t i = 0; i < v.size(); ++i) out += (i ? sep : "") + v[i];
-        return out;
     }
 
     std::string simple(const Select &sel, Scope &scope, std::vector<Field> &cols) {
