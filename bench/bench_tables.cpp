@@ -1,8 +1,9 @@
 // Speed of the local table engine on a journal-like table: append and post, key look-ups on a table of
 // 100,000 records, a look-up followed by a move, a full scan in index order (alone, while another
 // connection writes between moves, and while the cursor changes the index field of each record it
-// passes), the floor of SQLite stepping one statement over the same index, and the local SQL query that
-// gives the next internal code. Where a benchmark writes between moves, only the moves are timed.
+// passes), the floor of SQLite stepping one statement over the same index, the local SQL query that
+// gives the next internal code, and a condition query and a grouped query beside the same SQL in
+// SQLite. Where a benchmark writes between moves, only the moves are timed.
 #include "platform/tables/Table.h"
 #include "support/TempDir.h"
 
@@ -257,6 +258,65 @@ void BM_MaxInternalCode(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MaxInternalCode);
+
+// The query tool's two common shapes in the local dialect, each beside the same SQL typed directly into
+// SQLite on the table file: what parsing, translating, attaching and reading the answer into memory cost.
+struct DialectCase {
+    const char *local;
+    const char *direct;
+};
+
+const DialectCase kCondition = {
+    "SELECT\n\"GRANDE.DB\".\"CodiceInterno\",\n\"GRANDE.DB\".\"Importo\"\nFROM \"GRANDE.DB\"\nWHERE\n"
+    "((UPPER (CAST(Descrizione AS CHARACTER(256)) ) LIKE UPPER('%n. 12%'))) and\n((DataRegistrazione>='06/01/2024'))",
+    "SELECT CodiceInterno, Importo FROM data WHERE upper(substr(CAST(Descrizione AS TEXT), 1, 256)) LIKE "
+    "upper('%n. 12%') AND DataRegistrazione >= '2024-06-01'"};
+
+const DialectCase kGrouped = {
+    "SELECT\n(EXTRACT (MONTH from DataRegistrazione)) AS Mese,\n(SUM(Importo)) AS Totale\nFROM \"GRANDE.DB\"\n"
+    "GROUP BY\n1",
+    "SELECT CAST(strftime('%m', DataRegistrazione) AS INTEGER) AS Mese, SUM(Importo) AS Totale FROM data "
+    "GROUP BY 1"};
+
+void BM_LocalSql(benchmark::State &state, const DialectCase &c) {
+    bigTable();
+    LocalQuery q(folder());
+    q.setSql(c.local);
+    long long rows = 0;
+    for (auto _ : state) {
+        q.open();
+        rows = q.recordCount();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK_CAPTURE(BM_LocalSql, condition, kCondition)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocalSql, grouped, kGrouped)->Unit(benchmark::kMillisecond);
+
+void BM_DirectSql(benchmark::State &state, const DialectCase &c) {
+    std::string path = folder() + "/" + bigTable();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, c.direct, -1, &st, nullptr);
+    long long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
+            ++rows;
+        }
+        sqlite3_reset(st);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+BENCHMARK_CAPTURE(BM_DirectSql, condition, kCondition)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DirectSql, grouped, kGrouped)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -42,6 +42,8 @@ int ComandoDemo(const Opzioni &opzioni);
 // the library's windows and objects must never outlive its code.
 int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+// bpx sql FOLDER "STATEMENT": the answer as text on standard output, error=TEXT when it fails.
+int ComandoSql(const Opzioni &opzioni);
 
 // Enters the window identifier in the host's window log (BRINALOGFUNZ) of the installation, as the host
 // does before opening a window from outside; the library writes the window's handle there. Returns the

@@ -27,6 +27,8 @@ void uso() {
                  "                               chiama una funzione della libreria (buf:TESTO passa un buffer);\n"
                  "                               nelle righe buffer= ed error= a capo, ritorno carrello e \\\n"
                  "                               si scrivono \\n, \\r e \\\\\n"
+                 "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
+                 "                               una SELECT sulle tabelle locali della cartella\n"
                  "--ui FILE (o BPX_UI_SCRIPT=FILE): lo script che guida finestre e messaggi\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
 }
@@ -91,6 +93,7 @@ int main(int argc, char **argv) {
         else if (comando == "demo") stato = ComandoDemo(opzioni);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
+        else if (comando == "sql") stato = ComandoSql(opzioni);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();

@@ -1,9 +1,10 @@
 // Local SQL over the tables of one folder. Each table file the statement names is attached read-only to
 // an in-memory SQLite database (beyond SQLite's limit of attached files, copied into it instead), on a
 // connection like the table engine's, where double-quoted names are always names. The statement is
-// translated from the old dialect and its whole answer is read into memory, so no file stays locked
-// while the answer is browsed. Columns that are date fields of a table come back as Date;
-// computed dates (MAX(Data), ...) come back as the stored ISO text.
+// parsed before any file is touched (one SELECT only), translated from the old dialect with the field
+// definitions of its tables, and its whole answer is read into memory, so no file stays locked while
+// the answer is browsed. Columns that are dates, fields or computed (MAX(Data), Data + 30), come back
+// as Date.
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
@@ -32,12 +33,19 @@ std::string fileUri(const std::string &path) {
     return out + "?mode=ro";
 }
 
-std::string firstWord(const std::string &sql) {
-    size_t i = 0;
-    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
-    size_t b = i;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) ++i;
-    return upper(sql.substr(b, i - b));
+// The field definitions of an attached table file.
+std::vector<FieldDef> readFields(Connection &db, const std::string &schema, const std::string &path) {
+    std::vector<FieldDef> fields;
+    Statement st(db, "SELECT name, type FROM " + schema + ".fielddefs ORDER BY position");
+    while (st.step()) {
+        FieldDef f;
+        f.name = st.text(0);
+        auto type = typeFromName(st.text(1));
+        if (!type) throw TableError("Tipo sconosciuto \"" + st.text(1) + "\" del campo " + f.name + " in " + path);
+        f.type = *type;
+        fields.push_back(f);
+    }
+    return fields;
 }
 
 } // namespace
@@ -47,7 +55,8 @@ struct LocalQuery::Impl {
     std::string sql;
     bool active = false;
     std::vector<std::string> names;
-    std::vector<FieldType> types;
+    std::vector<FieldType> types;                  // how values are shown
+    std::vector<FieldType> fieldTypes;             // the type of each column, as far as it is known
     std::vector<std::vector<Value>> rows;
     size_t pos = 0;
 
@@ -85,8 +94,9 @@ struct LocalQuery::Impl {
     }
 
     // Beyond SQLite's limit of attached files, a table is copied into the query's own database.
-    void copyIn(Connection &db, const std::string &path, const std::string &alias) const {
+    std::vector<FieldDef> copyIn(Connection &db, const std::string &path, const std::string &alias) const {
         attach(db, path, "src");
+        std::vector<FieldDef> fields = readFields(db, "src", path);
         std::string create;
         {
             Statement st(db, "SELECT sql FROM src.sqlite_master WHERE type = 'table' AND name = 'data'");
@@ -97,13 +107,13 @@ struct LocalQuery::Impl {
         exec(db, "CREATE TABLE main." + alias + create.substr(head.size()));
         exec(db, "INSERT INTO main." + alias + " SELECT * FROM src.data");
         exec(db, "DETACH DATABASE src");
+        return fields;
     }
 
-    // Every table file the statement names, attached read-only; the SQLite name of its records by the
-    // upper-cased file name as written.
-    std::map<std::string, std::string> attachTables(Connection &db) const {
-        std::map<std::string, std::string> refs;
-        std::vector<std::string> tables = localSqlTables(sql);
+    // Every table file the statement names, attached read-only; the SQLite name of its records and its
+    // fields by the upper-cased file name as written.
+    std::map<std::string, LocalSqlTable> attachTables(Connection &db, const std::vector<std::string> &tables) const {
+        std::map<std::string, LocalSqlTable> refs;
         int limit = sqlite3_limit(db.handle(), SQLITE_LIMIT_ATTACHED, -1);
         std::string base = resolvePath(normalizePath(folder));
         if (!base.empty() && !directoryExists(base)) throw TableError("Cartella non trovata: " + base);
@@ -114,41 +124,35 @@ struct LocalQuery::Impl {
             std::string alias = "t" + std::to_string(i);
             if (static_cast<int>(i) < limit - 1) {
                 attach(db, path, alias);
-                refs[upper(name)] = alias + ".data";
+                refs[upper(name)] = {alias + ".data", readFields(db, alias, path)};
             } else {
-                copyIn(db, path, alias);
-                refs[upper(name)] = "main." + alias;
+                refs[upper(name)] = {"main." + alias, copyIn(db, path, alias)};
             }
         }
         return refs;
     }
 
-    // Runs the translated statement and keeps its whole answer, with the type of each column: date,
-    // boolean and date-time columns of a table as declared, the others as their first value shows.
-    void readAnswer(Connection &db, const std::string &translated) {
+    // Runs the translated statement and keeps its whole answer, with the type of each column: texts,
+    // dates, times and booleans as the translation knows them, numbers as their first value shows.
+    void readAnswer(Connection &db, const LocalSqlTranslation &translated) {
         sqlite3 *raw = db.handle();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        if (sqlite3_prepare_v2(raw, translated.c_str(), -1, &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(raw));
+        if (sqlite3_prepare_v2(raw, translated.sql.c_str(), -1, &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(raw));
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
-        if (!st) fail("istruzione vuota");
-        for (const char *p = tail; p && *p; ++p)
-            if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') fail("una sola istruzione per volta");
-        if (!sqlite3_stmt_readonly(st)) fail("sono ammesse solo istruzioni SELECT");
+        // the translation writes one SELECT; this only guards against a fault of our own
+        if (!st || (tail && *tail) || !sqlite3_stmt_readonly(st)) fail("sono ammesse solo istruzioni SELECT");
 
         int n = sqlite3_column_count(st);
-        std::vector<std::string> columnNames;
+        if (static_cast<size_t>(n) != translated.columns.size()) fail("colonne del risultato non previste");
+        std::vector<std::string> columnNames = translated.columns;
         std::vector<FieldType> columnTypes(static_cast<size_t>(n), FieldType::String);
         std::vector<bool> typed(static_cast<size_t>(n), false);
-        for (int c = 0; c < n; ++c) {
-            columnNames.push_back(sqlite3_column_name(st, c));
-            const char *decl = sqlite3_column_decltype(st, c);
-            std::string u = upper(decl ? decl : "");
-            size_t k = static_cast<size_t>(c);
-            if (u == "DATE") columnTypes[k] = FieldType::Date;
-            else if (u == "BOOLEAN") columnTypes[k] = FieldType::Boolean;
-            else if (u == "DATETIME") columnTypes[k] = FieldType::DateTime;
-            typed[k] = u == "DATE" || u == "BOOLEAN" || u == "DATETIME";
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+            auto t = translated.types[k];
+            typed[k] = t && (*t == FieldType::Date || *t == FieldType::Boolean || *t == FieldType::DateTime ||
+                             *t == FieldType::Time || *t == FieldType::String || *t == FieldType::Memo);
+            if (typed[k]) columnTypes[k] = *t;
         }
         std::vector<std::vector<Value>> answer;
         for (;;) {
@@ -182,6 +186,9 @@ struct LocalQuery::Impl {
             answer.push_back(std::move(row));
         }
         names = std::move(columnNames);
+        fieldTypes = columnTypes;
+        for (size_t k = 0; k < fieldTypes.size(); ++k)
+            if (translated.types[k]) fieldTypes[k] = *translated.types[k];
         types = std::move(columnTypes);
         rows = std::move(answer);
     }
@@ -205,15 +212,25 @@ void LocalQuery::setSql(const std::string &statement) {
 
 void LocalQuery::open() {
     close();
-    if (firstWord(d->sql) != "SELECT") d->fail("sono ammesse solo istruzioni SELECT");
+    std::vector<std::string> tables;
+    try {
+        tables = localSqlTables(d->sql);
+    } catch (const LocalSqlError &e) {
+        d->fail(e.what());
+    }
     Connection db(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                   "query");
     // The old engine compares texts with LIKE case-sensitively.
     d->exec(db, "PRAGMA case_sensitive_like = ON");
-    auto refs = d->attachTables(db);
-    std::string translated = translateLocalSql(d->sql, [&](const std::string &fileName) {
-        return refs.at(upper(normalizePath(fileName)));
-    });
+    auto refs = d->attachTables(db, tables);
+    LocalSqlTranslation translated;
+    try {
+        translated = translateLocalSql(d->sql, [&](const std::string &fileName) {
+            return refs.at(upper(normalizePath(fileName)));
+        });
+    } catch (const LocalSqlError &e) {
+        d->fail(e.what());
+    }
     d->readAnswer(db, translated);
     d->pos = 0;
     d->active = true;
@@ -223,6 +240,7 @@ void LocalQuery::close() {
     d->active = false;
     d->names.clear();
     d->types.clear();
+    d->fieldTypes.clear();
     d->rows.clear();
     d->pos = 0;
 }
@@ -249,6 +267,8 @@ Value LocalQuery::value(const std::string &name) const {
         if (upper(d->names[c]) == upper(name)) return d->at(static_cast<int>(c));
     throw TableError("Campo " + name + " non trovato nel risultato della query");
 }
+
+FieldType LocalQuery::fieldType(int i) const { return d->fieldTypes[d->column(i)]; }
 
 std::string LocalQuery::asString(int i) const { return formatValue(d->at(i), d->types[d->column(i)]); }
 

@@ -1,262 +1,536 @@
-// Translation of the old local SQL dialect into SQLite, token by token: quoted table file names become
-// the attached tables, the old engine's type names, functions and keywords become SQLite's, and dates
-// written month first become the ISO texts the tables store.
+// The parsed statement written again for SQLite. Every table gets a correlation name of our own (s0,
+// s1, ...) and every field is written qualified by it, so that a field found in two joined tables means
+// the first table that has it (the old engine's habit for the statements the query tool builds) instead
+// of an "ambiguous column" error. Knowing each field's type, a quoted month-first date becomes the ISO
+// text the tables store only where it meets a date, "+" joins texts and shifts dates by days, and the
+// answer's columns keep the types of the fields or expressions they come from.
 #include "platform/tables/LocalSqlDialect.h"
 
+#include "common/Date.h"
 #include "common/Paths.h"
 #include "platform/tables/TableSupport.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace bpx::tables {
 
+using detail::joinList;
 using detail::quoteId;
 using detail::quoteText;
+using namespace sql;
 
 namespace {
 
-enum class Tok { Space, Word, Quoted, String, Number, Punct };
+enum class Ty { Unknown, Text, Memo, Number, Date, Time, DateTime, Boolean };
 
-struct Token {
-    Tok kind;
-    std::string text;   // Quoted and String: the content without quotes
+Ty tyOf(std::optional<FieldType> t) {
+    if (!t) return Ty::Unknown;
+    switch (*t) {
+    case FieldType::String: return Ty::Text;
+    case FieldType::Memo: return Ty::Memo;
+    case FieldType::Date: return Ty::Date;
+    case FieldType::Time: return Ty::Time;
+    case FieldType::DateTime: return Ty::DateTime;
+    case FieldType::Boolean: return Ty::Boolean;
+    default: return Ty::Number;
+    }
+}
+
+std::optional<FieldType> fieldTypeOf(Ty t) {
+    switch (t) {
+    case Ty::Text: return FieldType::String;
+    case Ty::Memo: return FieldType::Memo;
+    case Ty::Date: return FieldType::Date;
+    case Ty::Time: return FieldType::Time;
+    case Ty::DateTime: return FieldType::DateTime;
+    case Ty::Boolean: return FieldType::Boolean;
+    default: return std::nullopt;   // numbers take the type their values show
+    }
+}
+
+bool isText(Ty t) { return t == Ty::Text || t == Ty::Memo; }
+bool isDate(Ty t) { return t == Ty::Date || t == Ty::DateTime; }
+
+// 'mm/dd/yyyy' (one-digit month and day, two-digit years as Date reads them) or an ISO date, each
+// optionally followed by a time "hh:mm[:ss]"; the seconds of the day in time.
+std::optional<Date> monthFirstDate(const std::string &text, int &time) {
+    std::string t = trim(text);
+    time = 0;
+    size_t blank = t.find(' ');
+    if (blank != std::string::npos) {
+        std::string clock = trim(t.substr(blank + 1));
+        t = t.substr(0, blank);
+        int h = 0, m = 0, sec = 0;
+        char extra = 0;
+        int n = std::sscanf(clock.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &extra);
+        if (n < 2 || n > 3 || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0) return std::nullopt;
+        time = h * 3600 + m * 60 + sec;
+    }
+    size_t a = t.find('/');
+    size_t b = a == std::string::npos ? a : t.find('/', a + 1);
+    if (b != std::string::npos)
+        return Date::parseItalian(t.substr(a + 1, b - a - 1) + "/" + t.substr(0, a) + t.substr(b));
+    if (t.size() == 10) return Date::parseIso(t);
+    return std::nullopt;
+}
+
+struct Field {
+    std::string name;
+    std::optional<FieldType> type;
 };
 
-bool wordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool wordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+struct Src {
+    std::string corr;        // our correlation name
+    std::string file, base;  // Table: upper-cased file name as written and its last component
+    std::string alias;       // upper-cased
+    std::vector<Field> fields;
+};
 
-std::vector<Token> tokenize(const std::string &s) {
-    std::vector<Token> out;
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t b = i;
-        if (std::isspace(c)) {
-            while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-            out.push_back({Tok::Space, s.substr(b, i - b)});
-        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n') ++i;
-            out.push_back({Tok::Space, " "});
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            size_t e = s.find("*/", i + 2);
-            i = e == std::string::npos ? n : e + 2;
-            out.push_back({Tok::Space, " "});
-        } else if (c == '"' || c == '\'') {
-            char q = static_cast<char>(c);
-            std::string text;
-            ++i;
-            while (i < n) {
-                if (s[i] == q) {
-                    if (i + 1 < n && s[i + 1] == q) {
-                        text += q;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                text += s[i++];
-            }
-            out.push_back({q == '"' ? Tok::Quoted : Tok::String, text});
-        } else if (wordStart(c)) {
-            while (i < n && wordChar(static_cast<unsigned char>(s[i]))) ++i;
-            out.push_back({Tok::Word, s.substr(b, i - b)});
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
-            out.push_back({Tok::Number, s.substr(b, i - b)});
-        } else {
-            static const char *pairs[] = {"||", "<=", ">=", "<>", "!="};
-            std::string two = s.substr(i, 2);
-            bool pair = false;
-            for (const char *p : pairs) pair = pair || two == p;
-            i += pair ? 2 : 1;
-            out.push_back({Tok::Punct, s.substr(b, i - b)});
-        }
-    }
-    return out;
+struct Scope {
+    std::vector<Src> srcs;
+    std::vector<std::string> aliases;   // the select items' names, upper-cased
+    const Scope *parent = nullptr;
+};
+
+struct R {
+    std::string sql;
+    Ty ty = Ty::Unknown;
+    std::optional<FieldType> field;     // a field or an aggregate of one: its exact type
+    const Expr *literal = nullptr;      // a quoted text
+    // A chain of one operator (a AND b AND c): its text without the outer parentheses, so that a
+    // longer chain goes on flat; SQLite's parser refuses parentheses nested a few hundred deep.
+    std::string chainOp, inner;
+};
+
+// "(a op b)", continuing a's chain where a is the same left-associative operation.
+R chained(const R &a, const std::string &op, const R &b, Ty ty) {
+    bool flat = a.chainOp == op || ((op == "+" || op == "-") && (a.chainOp == "+" || a.chainOp == "-"));
+    R r;
+    r.inner = (flat ? a.inner : a.sql) + " " + op + " " + b.sql;
+    r.sql = "(" + r.inner + ")";
+    r.ty = ty;
+    r.chainOp = op;
+    return r;
 }
 
-const std::set<std::string> &keywords() {
-    static const std::set<std::string> k = {
-        "SELECT", "FROM",   "WHERE", "ORDER",  "GROUP",   "BY",        "HAVING", "UNION", "ALL",
-        "LEFT",   "RIGHT",  "INNER", "OUTER",  "FULL",    "JOIN",      "CROSS",  "NATURAL", "ON",
-        "USING",  "AND",    "OR",    "NOT",    "LIMIT",   "INTO",      "SET",    "VALUES", "EXCEPT",
-        "INTERSECT", "WINDOW", "DISTINCT"};
-    return k;
-}
-
-// 'mm/dd/yyyy' -> 'yyyy-mm-dd'; anything else stays as written.
-std::string dateLiteral(const std::string &text) {
-    int part[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    int k = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            part[k] = part[k] * 10 + (c - '0');
-            ++digits[k];
-        } else if (c == '/' && k < 2) {
-            ++k;
-        } else {
-            return quoteText(text);
-        }
-    }
-    if (k != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
-        return quoteText(text);
-    if (part[0] < 1 || part[0] > 12 || part[1] < 1 || part[1] > 31) return quoteText(text);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "'%04d-%02d-%02d'", part[2], part[0], part[1]);
-    return buf;
-}
+struct Answer {
+    std::string sql;
+    std::vector<Field> columns;
+};
 
 class Translator {
 public:
-    Translator(const std::vector<Token> &t, const std::function<std::string(const std::string &)> &ref)
-        : m_t(t), m_ref(ref) {}
+    Translator(const std::string &s, const std::function<LocalSqlTable(const std::string &)> &table)
+        : m_s(s), m_table(table) {}
 
-    std::string run(size_t b, size_t e) {
-        std::string out;
-        for (size_t i = b; i < e; ++i) out += one(i, e);
+    Answer compound(const Select &sel, const Scope *parent) {
+        Answer out;
+        Scope firstScope;
+        const Select *cur = &sel;
+        bool first = true;
+        while (cur) {
+            Scope scope;
+            scope.parent = parent;
+            std::vector<Field> cols;
+            std::string part = simple(*cur, scope, cols);
+            if (first) {
+                out.columns = cols;
+                firstScope = std::move(scope);
+            } else if (cols.size() != out.columns.size()) {
+                throw LocalSqlError("le istruzioni unite da UNION hanno un numero diverso di colonne");
+            }
+            out.sql += part;
+            if (!cur->compoundOp.empty()) out.sql += " " + cur->compoundOp + " ";
+            cur = cur->next.get();
+            first = false;
+        }
+        if (!sel.orderBy.empty()) {
+            std::vector<std::string> terms;
+            for (const auto &o : sel.orderBy) {
+                std::string term;
+                if (!sel.next) {
+                    term = expr(*o.expr, firstScope).sql;
+                } else if (o.expr->kind == Expr::Kind::Number) {
+                    term = o.expr->text;
+                } else if (o.expr->kind == Expr::Kind::Column && o.expr->qualifier.empty()) {
+                    term = quoteId(o.expr->name);   // a column of the united answer
+                } else {
+                    throw LocalSqlError("dopo UNION si ordina per nome o numero di colonna");
+                }
+                terms.push_back(term + (o.descending ? " DESC" : ""));
+            }
+            out.sql += " ORDER BY " + joinList(terms, ", ");
+        }
         return out;
     }
 
 private:
-    const std::vector<Token> &m_t;
-    const std::function<std::string(const std::string &)> &m_ref;
+    const std::string &m_s;
+    const std::function<LocalSqlTable(const std::string &)> &m_table;
+    int m_next = 0;
 
-    size_t nextSig(size_t i, size_t e) const {
-        for (size_t j = i + 1; j < e; ++j)
-            if (m_t[j].kind != Tok::Space) return j;
-        return e;
+    std::string where(size_t pos) const {
+        size_t n = 1;
+        for (size_t i = 0; i < pos && i < m_s.size(); ++i)
+            if ((static_cast<unsigned char>(m_s[i]) & 0xC0) != 0x80) ++n;
+        return " (posizione " + std::to_string(n) + ")";
     }
 
-    const Token *prevSig(size_t i) const {
-        for (size_t j = i; j-- > 0;)
-            if (m_t[j].kind != Tok::Space) return &m_t[j];
+    std::string simple(const Select &sel, Scope &scope, std::vector<Field> &cols) {
+        std::vector<std::string> from;
+        for (const auto &src : sel.from) from.push_back(source(*src, scope, false));
+        for (const auto &item : sel.items)
+            if (!item.alias.empty()) scope.aliases.push_back(upper(item.alias));
+
+        std::vector<std::string> items, itemSql;
+        for (const auto &item : sel.items) {
+            const Expr &e = *item.expr;
+            if (e.kind == Expr::Kind::Star) {
+                bool any = false;
+                for (const auto &s : scope.srcs) {
+                    if (!e.qualifier.empty() && !matches(s, e.qualifier)) continue;
+                    any = true;
+                    for (const auto &f : s.fields) {
+                        items.push_back(s.corr + "." + quoteId(f.name) + " AS " + quoteId(f.name));
+                        cols.push_back(f);
+                    }
+                }
+                if (!any) throw LocalSqlError("tabella sconosciuta: " + e.qualifier + where(e.pos));
+                continue;
+            }
+            R r = expr(e, scope);
+            itemSql.push_back(r.sql);
+            std::string name = item.alias;
+            if (name.empty()) name = e.kind == Expr::Kind::Column ? columnName(e, scope) : item.text;
+            items.push_back(r.sql + " AS " + quoteId(name));
+            cols.push_back({name, r.field ? r.field : fieldTypeOf(r.ty)});
+        }
+        std::string out = std::string("SELECT ") + (sel.distinct ? "DISTINCT " : "") + joinList(items, ", ");
+        if (!from.empty()) out += " FROM " + joinList(from, ", ");
+        if (sel.where) out += " WHERE " + expr(*sel.where, scope).sql;
+        std::vector<std::string> g;
+        for (const auto &e : sel.groupBy) g.push_back(expr(*e, scope).sql);
+        if (!g.empty()) out += " GROUP BY " + joinList(g, ", ");
+        checkGrouping(sel, scope, itemSql, g);
+        if (sel.having) out += " HAVING " + expr(*sel.having, scope).sql;
+        return out;
+    }
+
+    static bool isAggregate(const Expr &e) {
+        return e.kind == Expr::Kind::Call && e.name != "UPPER" && e.name != "LOWER";
+    }
+
+    static bool hasAggregate(const Expr &e) {
+        if (isAggregate(e)) return true;
+        for (const auto &a : e.args)
+            if (hasAggregate(*a)) return true;
+        return false;
+    }
+
+    static void bareColumns(const Expr &e, std::vector<const Expr *> &out) {
+        if (isAggregate(e)) return;
+        if (e.kind == Expr::Kind::Column || e.kind == Expr::Kind::Star) out.push_back(&e);
+        for (const auto &a : e.args) bareColumns(*a, out);
+    }
+
+    // A grouped answer shows, beside the totals, only what it is grouped by: SQLite would fill any other
+    // field from some record of the group, where the old engine refused the statement.
+    void checkGrouping(const Select &sel, const Scope &scope, const std::vector<std::string> &itemSql,
+                       const std::vector<std::string> &groupSql) const {
+        bool grouped = !sel.groupBy.empty();
+        for (const auto &item : sel.items) grouped = grouped || hasAggregate(*item.expr);
+        if (!grouped) return;
+        std::set<std::string> allowed;
+        for (size_t i = 0; i < sel.groupBy.size(); ++i) {
+            const Expr &g = *sel.groupBy[i];
+            size_t n = g.kind == Expr::Kind::Number ? static_cast<size_t>(std::atoi(g.text.c_str())) : 0;
+            allowed.insert(n >= 1 && n <= itemSql.size() ? itemSql[n - 1] : groupSql[i]);
+        }
+        size_t k = 0;
+        for (const auto &item : sel.items) {
+            if (item.expr->kind != Expr::Kind::Star && allowed.count(itemSql[k++])) continue;
+            std::vector<const Expr *> bare;
+            bareColumns(*item.expr, bare);
+            for (const Expr *c : bare) {
+                if (c->kind == Expr::Kind::Star)
+                    throw LocalSqlError("\"*\" non ammesso in una query raggruppata" + where(c->pos));
+                const Src *s = nullptr;
+                const Field *f = find(*c, scope, &s);
+                if (f && !allowed.count(s->corr + "." + quoteId(f->name)))
+                    throw LocalSqlError("il campo " + f->name + " non è raggruppato: va indicato in GROUP BY o "
+                                        "dentro SUM, COUNT, MIN, MAX o AVG" + where(c->pos));
+            }
+        }
+    }
+
+    std::string source(const Source &src, Scope &scope, bool rightSide) {
+        switch (src.kind) {
+        case Source::Kind::Table: {
+            LocalSqlTable t = m_table(src.file);
+            Src s;
+            s.corr = "s" + std::to_string(m_next++);
+            s.file = upper(normalizePath(src.file));
+            s.base = upper(detail::baseName(s.file));
+            s.alias = upper(src.alias);
+            for (const auto &f : t.fields) s.fields.push_back({f.name, f.type});
+            scope.srcs.push_back(s);
+            return t.ref + " AS " + s.corr;
+        }
+        case Source::Kind::Subquery: {
+            Answer a = compound(*src.sub, scope.parent);
+            Src s;
+            s.corr = "s" + std::to_string(m_next++);
+            s.alias = upper(src.alias);
+            s.fields = a.columns;
+            scope.srcs.push_back(s);
+            return "(" + a.sql + ") AS " + s.corr;
+        }
+        case Source::Kind::Join: break;
+        }
+        std::string left = source(*src.left, scope, false);
+        std::string right = source(*src.right, scope, true);
+        std::string out = left;
+        if (src.join == "CROSS") out += " CROSS JOIN " + right;
+        else out += " " + (src.join == "INNER" ? std::string() : src.join + " ") + "JOIN " + right + " ON " +
+                    expr(*src.on, scope).sql;
+        // A join nested on the left is what joins do anyway, left to right; only one on the right needs them.
+        return rightSide && src.parenthesized ? "(" + out + ")" : out;
+    }
+
+    static bool matches(const Src &s, const std::string &qualifier) {
+        std::string q = upper(qualifier);
+        if (!s.alias.empty() && q == s.alias) return true;
+        if (s.file.empty()) return false;
+        std::string n = upper(normalizePath(qualifier));
+        return n == s.file || n == s.base;
+    }
+
+    // The field a name means: the first table of the innermost scope that has it.
+    const Field *find(const Expr &e, const Scope &scope, const Src **from) const {
+        for (const Scope *sc = &scope; sc; sc = sc->parent) {
+            bool tableFound = false;
+            for (const auto &s : sc->srcs) {
+                if (!e.qualifier.empty() && !matches(s, e.qualifier)) continue;
+                tableFound = true;
+                for (const auto &f : s.fields) {
+                    if (upper(f.name) != upper(e.name)) continue;
+                    *from = &s;
+                    return &f;
+                }
+            }
+            if (tableFound && !e.qualifier.empty())
+                throw LocalSqlError("campo sconosciuto: " + e.qualifier + "." + e.name + where(e.pos));
+        }
+        if (!e.qualifier.empty()) throw LocalSqlError("tabella sconosciuta: " + e.qualifier + where(e.pos));
         return nullptr;
     }
 
-    bool isPunct(size_t j, size_t e, const char *p) const {
-        return j < e && m_t[j].kind == Tok::Punct && m_t[j].text == p;
+    std::string columnName(const Expr &e, const Scope &scope) const {
+        const Src *s = nullptr;
+        const Field *f = find(e, scope, &s);
+        return f ? f->name : e.name;
     }
 
-    bool isWord(size_t j, size_t e, const char *w) const {
-        return j < e && m_t[j].kind == Tok::Word && upper(m_t[j].text) == w;
+    R column(const Expr &e, const Scope &scope) const {
+        const Src *s = nullptr;
+        if (const Field *f = find(e, scope, &s)) return {s->corr + "." + quoteId(f->name), tyOf(f->type), f->type};
+        // a name of the select list (ORDER BY Totale)
+        for (const Scope *sc = &scope; sc; sc = sc->parent)
+            for (const auto &a : sc->aliases)
+                if (a == upper(e.name)) return {quoteId(e.name), Ty::Unknown, std::nullopt};
+        throw LocalSqlError("campo sconosciuto: " + e.name + where(e.pos));
     }
 
-    // Index of the ")" closing the "(" at open, or e.
-    size_t closing(size_t open, size_t e) const {
-        int depth = 0;
-        for (size_t j = open; j < e; ++j) {
-            if (isPunct(j, e, "(")) ++depth;
-            if (isPunct(j, e, ")") && --depth == 0) return j;
+    // A quoted text that meets a date becomes the date it writes month first, as the field stores it.
+    void asDate(R &r, Ty as = Ty::Date) const {
+        if (!r.literal) return;
+        int time = 0;
+        auto d = monthFirstDate(r.literal->text, time);
+        if (!d || d->isEmpty() || (time && as != Ty::DateTime))
+            throw LocalSqlError("data non valida: '" + r.literal->text + "' (le date si scrivono mese/giorno/anno)" +
+                                where(r.literal->pos));
+        std::string text = d->toIso();
+        if (as == Ty::DateTime) {
+            char clock[16];
+            std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", time / 3600, time / 60 % 60, time % 60);
+            text += clock;
         }
-        return e;
+        r.sql = quoteText(text);
+        r.ty = as;
+        r.literal = nullptr;
     }
 
-    // The first word w at depth 0 between b and e, or e.
-    size_t findWord(size_t b, size_t e, const char *w) const {
-        int depth = 0;
-        for (size_t j = b; j < e; ++j) {
-            if (isPunct(j, e, "(")) ++depth;
-            if (isPunct(j, e, ")")) --depth;
-            if (depth == 0 && isWord(j, e, w)) return j;
+    void meet(R &a, R &b) const {
+        if (isDate(a.ty)) asDate(b, a.ty);
+        if (isDate(b.ty)) asDate(a, b.ty);
+    }
+
+    R expr(const Expr &e, const Scope &scope) {
+        auto arg = [&](size_t i) { return expr(*e.args[i], scope); };
+        switch (e.kind) {
+        case Expr::Kind::Column: return column(e, scope);
+        case Expr::Kind::Star: throw LocalSqlError("\"*\" non ammesso qui" + where(e.pos));
+        case Expr::Kind::Number: return {e.text, Ty::Number};
+        case Expr::Kind::String: return {quoteText(e.text), Ty::Text, std::nullopt, &e};
+        case Expr::Kind::Null: return {"NULL"};
+        case Expr::Kind::Boolean: return {e.text, Ty::Boolean};
+        case Expr::Kind::Subquery: {
+            Answer a = compound(*e.sub, &scope);
+            if (a.columns.size() != 1) throw LocalSqlError("la sottoquery deve dare una sola colonna" + where(e.pos));
+            return {"(" + a.sql + ")", tyOf(a.columns[0].type), a.columns[0].type};
         }
-        return e;
-    }
-
-    // Skips "(n)" or "(p, s)" after a type name.
-    size_t skipTypeSize(size_t i, size_t e) const {
-        size_t j = nextSig(i, e);
-        if (isPunct(j, e, "(")) return closing(j, e);
-        return i;
-    }
-
-    std::string one(size_t &i, size_t e) {
-        const Token &t = m_t[i];
-        switch (t.kind) {
-        case Tok::Quoted: return quoted(i, e);
-        case Tok::String: return dateLiteral(t.text);
-        case Tok::Word: return word(i, e);
-        default: return t.text;
+        case Expr::Kind::Unary: {
+            R a = arg(0);
+            if (e.op == "NOT") return {"(NOT " + a.sql + ")", Ty::Boolean};
+            return {"(" + e.op + a.sql + ")", Ty::Number};
         }
-    }
-
-    std::string quoted(size_t i, size_t e) {
-        const std::string &name = m_t[i].text;
-        if (!isTableFileName(name)) return quoteId(name);
-        size_t j = nextSig(i, e);
-        if (isPunct(j, e, ".")) return quoteId(name);   // "PNOTA.DB".Campo
-        std::string ref = m_ref(name);
-        bool hasAlias = j < e && m_t[j].kind == Tok::Word &&
-                        (upper(m_t[j].text) == "AS" || !keywords().count(upper(m_t[j].text)));
-        return hasAlias ? ref : ref + " AS " + quoteId(name);
-    }
-
-    std::string word(size_t &i, size_t e) {
-        const std::string u = upper(m_t[i].text);
-        const Token *prev = prevSig(i);
-        bool afterAs = prev && prev->kind == Tok::Word && upper(prev->text) == "AS";
-        if (u == "DESCENDING") return "DESC";
-        if (u == "ASCENDING") return "ASC";
-        if (afterAs) {
-            if (u == "CHARACTER" || u == "CHAR" || u == "VARCHAR") {
-                size_t j = nextSig(i, e);
-                if (isWord(j, e, "VARYING")) i = j;
-                i = skipTypeSize(i, e);
-                return "TEXT";
-            }
-            if (u == "DATE" || u == "TIME" || u == "TIMESTAMP") return "TEXT";
-            if (u == "NUMERIC" || u == "DECIMAL" || u == "FLOAT" || u == "MONEY") {
-                i = skipTypeSize(i, e);
-                return "REAL";
-            }
+        case Expr::Kind::Binary: return binary(e, scope);
+        case Expr::Kind::Like: {
+            R a = arg(0), p = arg(1);
+            std::string out = "(" + a.sql + (e.negated ? " NOT" : "") + " LIKE " + p.sql;
+            if (e.args.size() > 2) out += " ESCAPE " + arg(2).sql;
+            return {out + ")", Ty::Boolean};
         }
-        size_t open = nextSig(i, e);
-        if (!isPunct(open, e, "(")) return m_t[i].text;
-        size_t close = closing(open, e);
-        if (close == e) return m_t[i].text;
-        if (u == "EXTRACT") {
-            size_t part = nextSig(open, close);
-            size_t from = findWord(open + 1, close, "FROM");
-            if (part < close && from < close) {
-                static const std::pair<const char *, const char *> formats[] = {
-                    {"YEAR", "%Y"}, {"MONTH", "%m"}, {"DAY", "%d"}, {"HOUR", "%H"}, {"MINUTE", "%M"}, {"SECOND", "%S"}};
-                for (const auto &f : formats) {
-                    if (upper(m_t[part].text) != f.first) continue;
-                    std::string arg = trim(run(from + 1, close));
-                    i = close;
-                    return std::string("CAST(strftime('") + f.second + "', " + arg + ") AS INTEGER)";
+        case Expr::Kind::IsNull:
+            return {"(" + arg(0).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), Ty::Boolean};
+        case Expr::Kind::Between: {
+            R a = arg(0), lo = arg(1), hi = arg(2);
+            meet(a, lo);
+            meet(a, hi);
+            return {"(" + a.sql + (e.negated ? " NOT" : "") + " BETWEEN " + lo.sql + " AND " + hi.sql + ")", Ty::Boolean};
+        }
+        case Expr::Kind::In: {
+            R a = arg(0);
+            std::string list;
+            if (e.sub) {
+                Answer s = compound(*e.sub, &scope);
+                if (s.columns.size() != 1) throw LocalSqlError("la sottoquery deve dare una sola colonna" + where(e.pos));
+                list = s.sql;
+            } else {
+                for (size_t i = 1; i < e.args.size(); ++i) {
+                    R v = arg(i);
+                    meet(a, v);
+                    list += (i > 1 ? ", " : "") + v.sql;
                 }
             }
+            return {"(" + a.sql + (e.negated ? " NOT" : "") + " IN (" + list + "))", Ty::Boolean};
         }
-        if (u == "SUBSTRING") {
-            size_t from = findWord(open + 1, close, "FROM");
-            if (from < close) {
-                size_t forW = findWord(from + 1, close, "FOR");
-                std::string out = "substr(" + trim(run(open + 1, from)) + ", " + trim(run(from + 1, forW));
-                if (forW < close) out += ", " + trim(run(forW + 1, close));
-                i = close;
-                return out + ")";
-            }
+        case Expr::Kind::Call: {
+            const std::string &f = e.name;
+            if (f == "UPPER" || f == "LOWER") return {(f == "UPPER" ? "upper(" : "lower(") + arg(0).sql + ")", Ty::Text};
+            if (e.args[0]->kind == Expr::Kind::Star) return {"COUNT(*)", Ty::Number};
+            R a = arg(0);
+            std::string out = f + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")";
+            if (f == "MIN" || f == "MAX") return {out, a.ty, a.field};
+            if (f == "COUNT") return {out, Ty::Number, FieldType::Integer};
+            return {out, Ty::Number};
         }
-        if (u == "TRIM") {
-            size_t from = findWord(open + 1, close, "FROM");
-            if (from < close) {
-                size_t j = nextSig(open, from);
-                std::string fn = "trim";
-                if (isWord(j, from, "LEADING")) fn = "ltrim";
-                if (isWord(j, from, "TRAILING")) fn = "rtrim";
-                if (isWord(j, from, "BOTH") || isWord(j, from, "LEADING") || isWord(j, from, "TRAILING")) ++j;
-                std::string chars = trim(run(j, from));
-                std::string out = fn + "(" + trim(run(from + 1, close)) + (chars.empty() ? "" : ", " + chars) + ")";
-                i = close;
-                return out;
-            }
+        case Expr::Kind::Cast: return cast(e, scope);
+        case Expr::Kind::Extract: {
+            R a = arg(0);
+            asDate(a);
+            static const std::pair<const char *, const char *> formats[] = {
+                {"YEAR", "%Y"}, {"MONTH", "%m"}, {"DAY", "%d"}, {"HOUR", "%H"}, {"MINUTE", "%M"}, {"SECOND", "%S"}};
+            std::string fmt;
+            for (const auto &p : formats)
+                if (e.name == p.first) fmt = p.second;
+            if (a.ty == Ty::Time) a.sql = "'2000-01-01 ' || " + a.sql;
+            return {"CAST(strftime('" + fmt + "', " + a.sql + ") AS INTEGER)", Ty::Number, FieldType::Integer};
         }
-        return m_t[i].text;
+        case Expr::Kind::Substring: {
+            std::string out = "substr(" + arg(0).sql + ", " + arg(1).sql;
+            if (e.args.size() > 2) out += ", " + arg(2).sql;
+            return {out + ")", Ty::Text};
+        }
+        case Expr::Kind::Trim: {
+            std::string fn = e.name == "LEADING" ? "ltrim(" : e.name == "TRAILING" ? "rtrim(" : "trim(";
+            std::string out = fn + arg(0).sql;
+            if (e.args.size() > 1) out += ", " + arg(1).sql;
+            return {out + ")", Ty::Text};
+        }
+        }
+        return {};
+    }
+
+    R binary(const Expr &e, const Scope &scope) {
+        R a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
+        const std::string &op = e.op;
+        if (op == "AND" || op == "OR") return chained(a, op, b, Ty::Boolean);
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+            meet(a, b);
+            return {"(" + a.sql + " " + op + " " + b.sql + ")", Ty::Boolean};
+        }
+        if (op == "+" || op == "-") {
+            // a date and a number of days
+            bool aDate = isDate(a.ty), bDate = isDate(b.ty);
+            if (aDate && bDate && op == "-")
+                return {"(julianday(" + a.sql + ") - julianday(" + b.sql + "))", Ty::Number};
+            if (aDate && !isText(b.ty) && !b.literal) return shifted(a, op, b);
+            if (bDate && op == "+" && !isText(a.ty) && !a.literal) return shifted(b, op, a);
+        }
+        if (op == "||" || (op == "+" && (isText(a.ty) || isText(b.ty)))) return chained(a, "||", b, Ty::Text);
+        if (op == "/") return {"(CAST(" + a.sql + " AS REAL) / " + b.sql + ")", Ty::Number};
+        return chained(a, op, b, Ty::Number);
+    }
+
+    static R shifted(const R &date, const std::string &op, const R &days) {
+        std::string fn = date.ty == Ty::DateTime ? "datetime" : "date";
+        return {fn + "(julianday(" + date.sql + ") " + op + " (" + days.sql + "))", date.ty};
+    }
+
+    R cast(const Expr &e, const Scope &scope) {
+        R a = expr(*e.args[0], scope);
+        const std::string &t = e.name;
+        if (t == "CHARACTER" || t == "CHAR" || t == "VARCHAR") {
+            std::string out;
+            // dates read as they are written in statements: month first
+            if (a.ty == Ty::Date) out = "strftime('%m/%d/%Y', " + a.sql + ")";
+            else if (a.ty == Ty::DateTime) out = "strftime('%m/%d/%Y %H:%M:%S', " + a.sql + ")";
+            else out = "CAST(" + a.sql + " AS TEXT)";
+            if (e.size > 0) out = "substr(" + out + ", 1, " + std::to_string(e.size) + ")";
+            return {out, Ty::Text};
+        }
+        if (t == "DATE") {
+            asDate(a);
+            if (a.ty == Ty::DateTime) return {"date(" + a.sql + ")", Ty::Date};
+            return {a.sql, Ty::Date};
+        }
+        if (t == "TIME") return {a.sql, Ty::Time};
+        if (t == "TIMESTAMP") return {a.sql, Ty::DateTime};
+        if (t == "INTEGER" || t == "INT" || t == "SMALLINT") return {"CAST(" + a.sql + " AS INTEGER)", Ty::Number};
+        if (t == "BOOLEAN") return {"CAST(" + a.sql + " AS INTEGER)", Ty::Boolean};
+        return {"CAST(" + a.sql + " AS REAL)", Ty::Number};
     }
 };
+
+void collectTables(const Select &sel, std::vector<std::string> &out, std::set<std::string> &seen);
+
+void collectTables(const Expr &e, std::vector<std::string> &out, std::set<std::string> &seen) {
+    for (const auto &a : e.args) collectTables(*a, out, seen);
+    if (e.sub) collectTables(*e.sub, out, seen);
+}
+
+void collectTables(const Source &s, std::vector<std::string> &out, std::set<std::string> &seen) {
+    if (s.kind == Source::Kind::Table && seen.insert(upper(normalizePath(s.file))).second) out.push_back(s.file);
+    if (s.sub) collectTables(*s.sub, out, seen);
+    if (s.left) collectTables(*s.left, out, seen);
+    if (s.right) collectTables(*s.right, out, seen);
+    if (s.on) collectTables(*s.on, out, seen);
+}
+
+void collectTables(const Select &sel, std::vector<std::string> &out, std::set<std::string> &seen) {
+    for (const Select *cur = &sel; cur; cur = cur->next.get()) {
+        for (const auto &s : cur->from) collectTables(*s, out, seen);
+        for (const auto &i : cur->items) collectTables(*i.expr, out, seen);
+        if (cur->where) collectTables(*cur->where, out, seen);
+        if (cur->having) collectTables(*cur->having, out, seen);
+        for (const auto &g : cur->groupBy) collectTables(*g, out, seen);
+    }
+    for (const auto &o : sel.orderBy) collectTables(*o.expr, out, seen);
+}
 
 } // namespace
 
@@ -267,24 +541,25 @@ bool isTableFileName(const std::string &quotedName) {
 }
 
 std::vector<std::string> localSqlTables(const std::string &statement) {
+    auto sel = parse(statement);
     std::vector<std::string> out;
     std::set<std::string> seen;
-    std::vector<Token> tokens = tokenize(statement);
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != Tok::Quoted || !isTableFileName(tokens[i].text)) continue;
-        size_t j = i + 1;
-        while (j < tokens.size() && tokens[j].kind == Tok::Space) ++j;
-        if (j < tokens.size() && tokens[j].kind == Tok::Punct && tokens[j].text == ".") continue;
-        if (seen.insert(upper(normalizePath(tokens[i].text))).second) out.push_back(tokens[i].text);
-    }
+    collectTables(*sel, out, seen);
     return out;
 }
 
-std::string translateLocalSql(const std::string &statement,
-                              const std::function<std::string(const std::string &fileName)> &tableRef) {
-    std::vector<Token> tokens = tokenize(statement);
-    Translator tr(tokens, tableRef);
-    return tr.run(0, tokens.size());
+LocalSqlTranslation translateLocalSql(const std::string &statement,
+                                      const std::function<LocalSqlTable(const std::string &fileName)> &table) {
+    auto sel = parse(statement);
+    Translator tr(statement, table);
+    Answer a = tr.compound(*sel, nullptr);
+    LocalSqlTranslation out;
+    out.sql = a.sql;
+    for (const auto &c : a.columns) {
+        out.columns.push_back(c.name);
+        out.types.push_back(c.type);
+    }
+    return out;
 }
 
 } // namespace bpx::tables

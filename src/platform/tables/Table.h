@@ -206,6 +206,9 @@ public:
     void next();
     int fieldCount() const;
     std::string fieldName(int i) const;
+    // The field's type for a column taken from a table (Currency, Memo, ...), the expression's where it
+    // tells (dates, texts, counts), otherwise what the values show (Integer or Float; String when empty).
+    FieldType fieldType(int i) const;
     Value value(int i) const;
     Value value(const std::string &name) const;
     std::string asString(int i) const;        // Italian form, as Field::asString

@@ -47,12 +47,6 @@ std::vector<std::string> splitList(const std::string &text, char sep) {
     return out;
 }
 
-std::string joinList(const std::vector<std::string> &parts, const std::string &sep) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
-    return out;
-}
-
 std::string indexColumns(const TableDef &def, const std::vector<std::string> &fields, bool nocase, bool desc) {
     std::vector<std::string> cols;
     for (const auto &name : fields)
@@ -88,6 +82,12 @@ void moveIntoPlace(const std::string &tmp, const std::string &p, bool replace) {
 }
 
 } // namespace
+
+std::string joinList(const std::vector<std::string> &parts, const std::string &sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+    return out;
+}
 
 std::string resolvePath(const std::string &path) {
     std::string p = normalizePath(path);

@@ -123,6 +123,7 @@ private:
 
 std::string quoteId(const std::string &name);        // "name" with inner quotes doubled
 std::string quoteText(const std::string &text);      // 'text' with inner quotes doubled
+std::string joinList(const std::vector<std::string> &parts, const std::string &sep);
 
 // ---- Values -------------------------------------------------------------------------------------
 

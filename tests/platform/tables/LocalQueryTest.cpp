@@ -1,4 +1,4 @@
-// Local SQL in the old engine's dialect over the tables of a folder: the translation of the dialect,
+// Local SQL in the old engine's dialect over the tables of a folder: the tables a statement names,
 // answers read like a table (dates as dates), the journal's highest internal code, and the errors.
 #include "TablesFixture.h"
 
@@ -27,27 +27,9 @@ std::string answer(const std::string &folder, const std::string &sql) {
 
 } // namespace
 
-TEST(LocalSqlDialect, TranslatesTheOldSpellings) {
-    auto ref = [](const std::string &file) { return "t_" + file.substr(0, file.find('.')) + ".data"; };
-    struct Case { const char *in, *out; } cases[] = {
-        {R"(SELECT MAX(CodiceInterno) FROM "PNOTA.DB")", R"(SELECT MAX(CodiceInterno) FROM t_PNOTA.data AS "PNOTA.DB")"},
-        {R"(SELECT P.Data FROM "PNOTA.DB" P ORDER BY P.Data DESCENDING)",
-         R"(SELECT P.Data FROM t_PNOTA.data P ORDER BY P.Data DESC)"},
-        {R"(SELECT "PNOTA.DB".Data FROM "PNOTA.DB", "CAUSALI.DB" WHERE "PNOTA.DB".Causale = "CAUSALI.DB"."Codice")",
-         R"(SELECT "PNOTA.DB".Data FROM t_PNOTA.data AS "PNOTA.DB", t_CAUSALI.data AS "CAUSALI.DB" WHERE "PNOTA.DB".Causale = "CAUSALI.DB"."Codice")"},
-        {R"(SELECT * FROM "PNOTA.DB" WHERE UPPER(CAST(Descrizione AS CHARACTER(256))) LIKE '%L''ANNO%')",
-         R"(SELECT * FROM t_PNOTA.data AS "PNOTA.DB" WHERE UPPER(CAST(Descrizione AS TEXT)) LIKE '%L''ANNO%')"},
-        {R"(SELECT * FROM "PNOTA.DB" WHERE Data BETWEEN '1/1/2024' AND '12/31/2024')",
-         R"(SELECT * FROM t_PNOTA.data AS "PNOTA.DB" WHERE Data BETWEEN '2024-01-01' AND '2024-12-31')"},
-        {R"(SELECT EXTRACT(YEAR FROM Data), SUBSTRING(Conto FROM 1 FOR 2) FROM "dir\PNOTAMOV.DB" M)",
-         R"(SELECT CAST(strftime('%Y', Data) AS INTEGER), substr(Conto, 1, 2) FROM t_dir\PNOTAMOV.data M)"},
-        {R"(SELECT TRIM(BOTH ' ' FROM Nome) FROM "A.DB" LEFT OUTER JOIN "B.DB" ON "A.DB".X = "B.DB".X)",
-         R"(SELECT trim(Nome, ' ') FROM t_A.data AS "A.DB" LEFT OUTER JOIN t_B.data AS "B.DB" ON "A.DB".X = "B.DB".X)"},
-        {"SELECT 'a \"b.DB\"' FROM \"A.DB\" AS Z", "SELECT 'a \"b.DB\"' FROM t_A.data AS Z"},
-    };
-    for (const auto &c : cases) EXPECT_EQ(translateLocalSql(c.in, ref), c.out) << c.in;
-    EXPECT_EQ(localSqlTables(R"(SELECT * FROM "a.db" X, "A.DB" Y, "dir\B.DB" WHERE "a.db".K = 1)"),
-              (std::vector<std::string>{"a.db", "dir\\B.DB"}));
+TEST(LocalSqlDialect, TablesNamedOnceEach) {
+    EXPECT_EQ(localSqlTables(R"(SELECT * FROM "a.db" X, "A.DB" Y, "dir\B.DB" WHERE "a.db".K IN (SELECT K FROM "C.DB"))"),
+              (std::vector<std::string>{"a.db", "dir\\B.DB", "C.DB"}));
 }
 
 TEST(LocalQuery, HighestInternalCodeOfTheJournal) {
@@ -94,14 +76,15 @@ TEST(LocalQuery, AnswersReadLikeATable) {
             GROUP BY 1 ORDER BY 1)", "2023 1 7|2024 4 197,75"},
         {R"(SELECT SUBSTRING(Nome FROM 1 FOR 3) FROM "CLIENTI.DB" WHERE Codice = 1)", "Bia"},
         {R"(SELECT Codice FROM "CLIENTI.DB" WHERE Nome IS NULL)", "6"},
+        {R"(SELECT Codice, Attivo FROM "CLIENTI.DB" WHERE Attivo = TRUE ORDER BY Codice)", "1 True|3 True|5 True"},
     };
     for (const auto &c : cases) EXPECT_EQ(answer(f, c.sql), c.expected) << c.sql;
 
     LocalQuery q(f);
-    q.setSql(R"(SELECT Codice, Data, MAX(Data) AS Ultima FROM "CLIENTI.DB" WHERE Codice = 3)");
+    q.setSql(R"(SELECT Codice, Data, MAX(Data) AS Ultima FROM "CLIENTI.DB" WHERE Codice = 3 GROUP BY Codice, Data)");
     q.open();
     EXPECT_EQ(std::get<Date>(q.value("data")), Date::fromYmd(2024, 3, 1));
-    EXPECT_EQ(std::get<std::string>(q.value("Ultima")), "2024-03-01");   // a computed date stays text
+    EXPECT_EQ(std::get<Date>(q.value("Ultima")), Date::fromYmd(2024, 3, 1));   // a computed date too
     EXPECT_EQ(q.fieldName(2), "Ultima");
     EXPECT_EQ(messageOf([&] { q.value("Cognome"); }), "Campo Cognome non trovato nel risultato della query");
 }
@@ -156,7 +139,7 @@ TEST(LocalQuery, FailuresNameWhatFailed) {
         {dir.path(), R"(DELETE FROM "CLIENTI.DB")",
          R"(Errore nella query "DELETE FROM "CLIENTI.DB"": sono ammesse solo istruzioni SELECT)"},
         {dir.path(), R"(SELECT Cognome FROM "CLIENTI.DB")",
-         R"(Errore nella query "SELECT Cognome FROM "CLIENTI.DB"": no such column: Cognome)"},
+         R"(Errore nella query "SELECT Cognome FROM "CLIENTI.DB"": campo sconosciuto: Cognome (posizione 8))"},
     };
     for (const auto &c : cases) {
         LocalQuery q(c.folder);

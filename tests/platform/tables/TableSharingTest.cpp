@@ -208,7 +208,7 @@ TEST(TableSharing, AMissingColumnIsAnError) {
     LocalQuery q(dir.path());
     q.setSql(R"(SELECT "Cognome" FROM "CLIENTI.DB")");
     EXPECT_EQ(messageOf([&] { q.open(); }),
-              R"(Errore nella query "SELECT "Cognome" FROM "CLIENTI.DB"": no such column: Cognome)");
+              R"(Errore nella query "SELECT "Cognome" FROM "CLIENTI.DB"": campo sconosciuto: Cognome (posizione 8))");
 }
 
 // Files named like a table that are not one: another program's SQLite file is left byte for byte as it
