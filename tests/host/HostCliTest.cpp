@@ -14,24 +14,14 @@
 using bpx::test::TempDir;
 using bpx::test::buildDir;
 using bpx::test::runCommand;
+using bpx::test::Esito;
+using bpx::test::esegui;
+using bpx::test::q;
 
 namespace {
 
 std::string programma() { return "'" + buildDir() + "/bpx'"; }
 
-std::string q(const std::string &s) { return "'" + s + "'"; }
-
-struct Esito {
-    int stato;
-    std::string out;
-    std::string err;
-};
-
-Esito esegui(const std::string &comando) {
-    Esito e;
-    e.stato = runCommand(comando, &e.out, &e.err);
-    return e;
-}
 
 bool contiene(const std::string &testo, const std::string &parte) { return testo.find(parte) != std::string::npos; }
 

@@ -11,17 +11,14 @@
 using bpx::test::TempDir;
 using bpx::test::buildDir;
 using bpx::test::runCommand;
+using bpx::test::Esito;
+using bpx::test::esegui;
+using bpx::test::q;
 using namespace bpx;
 using namespace bpx::tables;
 
 namespace {
 
-std::string q(const std::string &s) { return "'" + s + "'"; }
-
-struct Esito {
-    int stato;
-    std::string out, err;
-};
 
 // Runs bpx sql from the folder dir with the given arguments.
 Esito sql(const std::string &dir, const std::string &cartella, const std::string &istruzione) {

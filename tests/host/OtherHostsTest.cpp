@@ -18,10 +18,11 @@
 using bpx::test::TempDir;
 using bpx::test::buildDir;
 using bpx::test::runCommand;
+using bpx::test::Esito;
+using bpx::test::esegui;
+using bpx::test::q;
 
 namespace {
-
-std::string q(const std::string &s) { return "'" + s + "'"; }
 
 bool contiene(const std::string &testo, const std::string &parte) { return testo.find(parte) != std::string::npos; }
 
@@ -38,10 +39,6 @@ protected:
         s_dir = nullptr;
     }
 
-    struct Esito {
-        int stato;
-        std::string out, err;
-    };
 
     // The host with its steps, headless and with no script; ambiente holds further options of env.
     static Esito ospite(const std::string &passi, const std::string &ambiente = {}) {

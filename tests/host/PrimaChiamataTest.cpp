@@ -16,24 +16,14 @@
 using bpx::test::TempDir;
 using bpx::test::buildDir;
 using bpx::test::runCommand;
+using bpx::test::Esito;
+using bpx::test::esegui;
+using bpx::test::q;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string q(const std::string &s) { return "'" + s + "'"; }
-
-struct Esito {
-    int stato;
-    std::string out;
-    std::string err;
-};
-
-Esito esegui(const std::string &comando) {
-    Esito e;
-    e.stato = runCommand(comando, &e.out, &e.err);
-    return e;
-}
 
 const char *const kRisposta = "result=28\nbuffer=Utensilerie Bresciane S.p.A.\n";
 

@@ -44,6 +44,14 @@ int runCommand(const std::string &command, std::string *out, std::string *err) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+Esito esegui(const std::string &comando) {
+    Esito e;
+    e.stato = runCommand(comando, &e.out, &e.err);
+    return e;
+}
+
+std::string q(const std::string &s) { return "'" + s + "'"; }
+
 } // namespace bpx::test
 
 int main(int argc, char **argv) {

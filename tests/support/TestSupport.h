@@ -17,4 +17,14 @@ std::string messageOf(const std::function<void()> &fn);
 // Runs a command, returns its exit status; stdout and stderr captured when the pointers are given.
 int runCommand(const std::string &command, std::string *out = nullptr, std::string *err = nullptr);
 
+// A command's exit status with what it wrote, for the tests that look at all three.
+struct Esito {
+    int stato = -1;
+    std::string out, err;
+};
+Esito esegui(const std::string &comando);
+
+// A shell word in single quotes (the tests' paths and texts hold no quote of their own).
+std::string q(const std::string &s);
+
 } // namespace bpx::test
