@@ -33,21 +33,6 @@ std::string fileUri(const std::string &path) {
     return out + "?mode=ro";
 }
 
-// The field definitions of an attached table file.
-std::vector<FieldDef> readFields(Connection &db, const std::string &schema, const std::string &path) {
-    std::vector<FieldDef> fields;
-    Statement st(db, "SELECT name, type FROM " + schema + ".fielddefs ORDER BY position");
-    while (st.step()) {
-        FieldDef f;
-        f.name = st.text(0);
-        auto type = typeFromName(st.text(1));
-        if (!type) throw TableError("Tipo sconosciuto \"" + st.text(1) + "\" del campo " + f.name + " in " + path);
-        f.type = *type;
-        fields.push_back(f);
-    }
-    return fields;
-}
-
 } // namespace
 
 struct LocalQuery::Impl {
@@ -96,7 +81,7 @@ struct LocalQuery::Impl {
     // Beyond SQLite's limit of attached files, a table is copied into the query's own database.
     std::vector<FieldDef> copyIn(Connection &db, const std::string &path, const std::string &alias) const {
         attach(db, path, "src");
-        std::vector<FieldDef> fields = readFields(db, "src", path);
+        std::vector<FieldDef> fields = readFieldDefs(db, "src", path);
         std::string create;
         {
             Statement st(db, "SELECT sql FROM src.sqlite_master WHERE type = 'table' AND name = 'data'");
@@ -124,7 +109,7 @@ struct LocalQuery::Impl {
             std::string alias = "t" + std::to_string(i);
             if (static_cast<int>(i) < limit - 1) {
                 attach(db, path, alias);
-                refs[upper(name)] = {alias + ".data", readFields(db, alias, path)};
+                refs[upper(name)] = {alias + ".data", readFieldDefs(db, alias, path)};
             } else {
                 refs[upper(name)] = {"main." + alias, copyIn(db, path, alias)};
             }

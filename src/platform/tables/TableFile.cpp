@@ -309,6 +309,22 @@ std::string columnExpr(const FieldDef &f, bool caseInsensitive) {
     return e;
 }
 
+std::vector<FieldDef> readFieldDefs(Connection &db, const std::string &schema, const std::string &path) {
+    std::vector<FieldDef> fields;
+    Statement st(db, "SELECT name, type, size, required FROM " + schema + ".fielddefs ORDER BY position");
+    while (st.step()) {
+        FieldDef f;
+        f.name = st.text(0);
+        auto type = typeFromName(st.text(1));
+        if (!type) throw TableError("Tipo sconosciuto \"" + st.text(1) + "\" del campo " + f.name + " in " + path);
+        f.type = *type;
+        f.size = static_cast<int>(st.int64(2));
+        f.required = st.int64(3) != 0;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
 TableDef readDefinition(Connection &db, const std::string &path) {
     {
         Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
@@ -317,19 +333,7 @@ TableDef readDefinition(Connection &db, const std::string &path) {
             throw TableError("Il file " + path + " non contiene una tabella valida");
     }
     TableDef def;
-    {
-        Statement st(db, "SELECT name, type, size, required FROM fielddefs ORDER BY position");
-        while (st.step()) {
-            FieldDef f;
-            f.name = st.text(0);
-            auto type = typeFromName(st.text(1));
-            if (!type) throw TableError("Tipo sconosciuto \"" + st.text(1) + "\" del campo " + f.name + " in " + path);
-            f.type = *type;
-            f.size = static_cast<int>(st.int64(2));
-            f.required = st.int64(3) != 0;
-            def.fields.push_back(f);
-        }
-    }
+    def.fields = readFieldDefs(db, "main", path);
     {
         Statement st(db, "SELECT name, fields, is_unique, case_insensitive, descending FROM indexdefs "
                          "ORDER BY position");

@@ -188,6 +188,9 @@ private:
 
 // Field and index definitions as stored in the file (tables "fielddefs" and "indexdefs").
 TableDef readDefinition(Connection &db, const std::string &path);
+// The field definitions of a table file, in their order; schema names an attached file ("main" for the
+// file the connection opened). path names the file in the error of an unknown type.
+std::vector<FieldDef> readFieldDefs(Connection &db, const std::string &schema, const std::string &path);
 void validateDefinition(const TableDef &def, const std::string &path);
 std::vector<std::string> createStatements(const TableDef &def);
 
