@@ -453,11 +453,14 @@ QPushButton *TAraQueryForm::AggiungiRitorna(const std::function<void()> &azione)
 
 // ---- opening --------------------------------------------------------------------------------------
 
+void TAraQueryForm::Apri() {
+    if (m_aperta) return;
+    m_aperta = true;
+    Apertura();
+}
+
 int TAraQueryForm::exec() {
-    if (!m_aperta) {
-        m_aperta = true;
-        Apertura();
-    }
+    Apri();
     if (m_chiusa) return 2;
     return QDialog::exec();
 }

@@ -63,6 +63,8 @@ public:
     std::string CampoRispostaCorrente(const std::string &campo) const;
 
     int exec() override;
+    // The opening steps (store, preset condition, run on open), done once, before the window shows.
+    void Apri();
 
     // Operations of the window (buttons and keys).
     bool ButtonEseguiClick();
