@@ -440,6 +440,11 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
     return pannello;
 }
 
+void TAraQueryForm::setLavoroDir(const std::string &dir) {
+    m_ambiente.lavoroDir = dir;
+    m_motore->setLavoroDir(dir);
+}
+
 QPushButton *TAraQueryForm::AggiungiRitorna(const std::function<void()> &azione) {
     m_buttonRitornaQuery->setText("S&trutt.");
     m_buttonRitornaQuery->setFixedWidth(67);

@@ -52,7 +52,7 @@ public:
     }
     void setEseguiApertura(bool attivo) { m_eseguiApertura = attivo; }
     void setSchedaApertura(bool attivo) { m_schedaApertura = attivo; }
-    void setLavoroDir(const std::string &dir) { m_ambiente.lavoroDir = dir; }
+    void setLavoroDir(const std::string &dir);
 
     // The lookup windows' Query entry: "S&trutt." in place of "&Ritorna a Query" and an added
     // "&Ritorna" beside it that runs the given action.

@@ -124,6 +124,7 @@ public:
     // The statement of the last build in copy mode, its table names relative to the data directory.
     const std::string &MemoPerClipboard() const { return m_memoPerClipboard; }
     const AmbienteQuery &ambiente() const { return m_ambiente; }
+    void setLavoroDir(const std::string &dir) { m_ambiente.lavoroDir = dir; }
     const SorgenteQuery &tabella() const { return m_tabella; }
     // Where a header row of an added table points: absolute, under the temporary root ("##"), or
     // under the data directory.

@@ -7,6 +7,7 @@
 #include "query/AraQueryForm.h"
 
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QLabel>
 #include <QTableView>
 
@@ -200,6 +201,25 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
         ASSERT_TRUE(f->ButtonEseguiClick());
         EXPECT_TRUE(f->inScheda());
     }
+}
+
+TEST_F(AraQueryFormTest, CopiaSqlNelClipboard) {
+    auto f = finestra();
+    f->setLavoroDir(lavoroDir);
+    f->Apri();
+    for (int r : {1, 3, 4, 5, 6}) {
+        vaiRiga(*f, r);
+        f->TastoDefinizione(3);
+    }
+    copione("window Form di appoggio per funzioni query\nclick ButtonOK\nanswer OK Script\n");
+    f->CopiaSqlNelClipboard();
+    EXPECT_TRUE(haRiga("[message] Script SQL copiato!")) << tutteLeRighe();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "SELECT\n\"VENDITE\\VENDITE.DB\".\"Cliente\"\nFROM \n\"VENDITE\\VENDITE.DB\"\n");
+    // The copy was one build only: the next run answers.
+    EXPECT_FALSE(f->inRisposta());
+    EXPECT_TRUE(f->ButtonEseguiClick()) << tutteLeRighe();
+    EXPECT_EQ(colonna(f->motore().TabRispTmp(), "Cliente").size(), 5u);
 }
 
 TEST_F(AraQueryFormTest, ChiusuraInModoStorico) {
