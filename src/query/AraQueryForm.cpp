@@ -592,54 +592,50 @@ void TAraQueryForm::TastoDefinizione(int tasto) {
     }
 }
 
-void TAraQueryForm::ButtonSelezionaTuttoClick() {
+// Every field row shown as `da` becomes `a`; refused on a locked query.
+void TAraQueryForm::CambiaMostraTutti(int da, int a) {
     CommitModifica();
     if (m_stato.bloccata) {
         ui::showWarning(kBloccata);
         return;
     }
     for (RigaDefinizione &r : m_righe)
-        if (r.mostra == 0) {
-            r.mostra = 1;
+        if (r.mostra == da) {
+            r.mostra = a;
             ScriviRiga(r);
         }
     m_modelloDef->ricarica();
 }
 
-void TAraQueryForm::ButtonDeselezTuttoClick() {
-    CommitModifica();
-    if (m_stato.bloccata) {
-        ui::showWarning(kBloccata);
-        return;
-    }
-    for (RigaDefinizione &r : m_righe)
-        if (r.mostra == 1) {
-            r.mostra = 0;
-            ScriviRiga(r);
-        }
-    m_modelloDef->ricarica();
-}
+void TAraQueryForm::ButtonSelezionaTuttoClick() { CambiaMostraTutti(0, 1); }
+void TAraQueryForm::ButtonDeselezTuttoClick() { CambiaMostraTutti(1, 0); }
 
 // ---- running and the answer -----------------------------------------------------------------------
 
 ChiaveQuery TAraQueryForm::ChiaveCorrente() const { return m_livello > 0 ? ChiaveSuccessiva(m_numeroCatena) : m_chiave; }
 
-bool TAraQueryForm::ButtonEseguiClick() {
+// One run of the engine on the current definition; what escapes it is shown and counts as a failure.
+bool TAraQueryForm::Esegui(bool copia) {
     CommitModifica();
     TFunzQuerForm::Esecuzione e;
     e.livello = m_livello;
     e.numeroCatena = m_numeroCatena;
-    e.storico = m_modoStorico ? m_storico.get() : nullptr;
+    e.storico = m_modoStorico && !copia ? m_storico.get() : nullptr;
     e.chiave = m_chiave;
     e.affiancata = m_stato.affiancata;
+    m_motore->modoCopia = copia;
     bool esito = false;
     try {
         esito = m_motore->EseguiInterrogazione(e);
     } catch (const std::exception &ex) {
         ui::showError(ex.what());
-        esito = false;
     }
-    if (!esito) return false;
+    m_motore->modoCopia = false;
+    return esito;
+}
+
+bool TAraQueryForm::ButtonEseguiClick() {
+    if (!Esegui(false)) return false;
     MostraRisposta();
     if (m_schedaDopoEsecuzione) {
         m_schedaDopoEsecuzione = false;
@@ -649,20 +645,7 @@ bool TAraQueryForm::ButtonEseguiClick() {
 }
 
 void TAraQueryForm::CopiaSqlNelClipboard() {
-    CommitModifica();
-    m_motore->modoCopia = true;
-    TFunzQuerForm::Esecuzione e;
-    e.livello = m_livello;
-    e.numeroCatena = m_numeroCatena;
-    e.affiancata = m_stato.affiancata;
-    bool esito = false;
-    try {
-        esito = m_motore->EseguiInterrogazione(e);
-    } catch (const std::exception &ex) {
-        ui::showError(ex.what());
-    }
-    m_motore->modoCopia = false;
-    if (!esito) return;
+    if (!Esegui(true)) return;
     MostraSqlPerCopia(m_motore->MemoPerClipboard(), this);
     ui::showMessage(kScriptCopiato);
 }

@@ -109,6 +109,8 @@ private:
     void AggiornaTotaleRecord();
     void ScriviRiga(const RigaDefinizione &riga);
     void CommitModifica();
+    void CambiaMostraTutti(int da, int a);
+    bool Esegui(bool copia);
     void ModificaCondizione(int riga, const std::string &condizione);
     std::optional<tables::FieldType> TipoCampoRiga(const RigaDefinizione &riga);
     ChiaveQuery ChiaveCorrente() const;

@@ -1,7 +1,9 @@
 // Fixture of the query tool's tests: a data directory with small tables of sales, customers and zones,
-// a temporary root, boxes answered by automation scripts with the transcript kept, and a definition
-// table to hand to the engine.
+// a temporary root, boxes answered by automation scripts with the transcript kept (the lookups'
+// fixture), and a definition table to hand to the engine.
 #pragma once
+#include "lookups/LookupsFixture.h"
+
 #include "common/Date.h"
 #include "common/Paths.h"
 #include "platform/tables/Table.h"
@@ -10,9 +12,6 @@
 #include "query/FunzQuerForm.h"
 #include "support/TempDir.h"
 
-#include <QApplication>
-#include <QWidget>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,18 +24,13 @@ using tables::FieldType;
 using tables::Table;
 using tables::Value;
 
-class QueryFixture : public ::testing::Test {
+// The lookups' fixture gives the automation and the transcript; these tests need no demo installation.
+class QueryFixture : public LookupsFixture {
 protected:
+    bool serveInstallazione() const override { return false; }
+
     void SetUp() override {
-        setenv("BPX_UI_TIMEOUT", "3", 1);
-        ui::ensureApplication();
-        ui::Automation::setFailureHandler([this](const std::string &message) {
-            failures.push_back(message);
-            QTimer::singleShot(0, [] {
-                if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
-            });
-        });
-        ui::setTranscriptSink([this](const std::string &line) { lines.push_back(line); });
+        LookupsFixture::SetUp();
         lavoroDir = withTrailingSlash(m_dir.file("dati"));
         tempDir = withTrailingSlash(m_dir.file("temp"));
         makeDirectories(tempDir);
@@ -46,11 +40,7 @@ protected:
     void TearDown() override {
         motore.reset();
         definizione.reset();
-        ui::Automation::stop();
-        ui::Automation::setFailureHandler({});
-        ui::setTranscriptSink({});
-        unsetenv("BPX_UI_TIMEOUT");
-        QCoreApplication::processEvents();
+        LookupsFixture::TearDown();
     }
 
     static tables::FieldDef campo(const char *nome, FieldType tipo, int dim = 0) { return {nome, tipo, dim, false}; }
@@ -117,25 +107,10 @@ protected:
         return v;
     }
 
-    void copione(const std::string &script) { ui::Automation::startFromText(script); }
-    bool haRiga(const std::string &riga) const {
-        for (const auto &l : lines)
-            if (l == riga) return true;
-        return false;
-    }
-    std::string tutteLeRighe() const {
-        std::string t;
-        for (const auto &l : lines) t += l + "\n";
-        for (const auto &f : failures) t += "FAILURE: " + f + "\n";
-        return t;
-    }
-
     TempDir m_dir;
     std::string lavoroDir, tempDir;
     std::unique_ptr<Table> definizione;
     std::unique_ptr<query::TFunzQuerForm> motore;
-    std::vector<std::string> failures;
-    std::vector<std::string> lines;
 };
 
 } // namespace bpx::test

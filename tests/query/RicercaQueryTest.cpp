@@ -1,40 +1,25 @@
 // The query tool as a user reaches it from a lookup window of the demo installation, through `bpx call`
 // and an automation script: a code found with the query comes back to the lookup, and the record view's
 // query, changed and saved once, is found again the next time.
-#include "host/demo/DemoInstallazione.h"
-#include "platform/tables/Table.h"
+#include "lookups/LookupsFixture.h"
 #include "query/StoricoQuery.h"
-#include "common/Paths.h"
 #include "support/TempDir.h"
-#include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace bpx {
 namespace {
 
-class RicercaQueryTest : public ::testing::Test {
+class RicercaQueryTest : public test::LookupsFixture {
 protected:
-    static const demo::PercorsiDemo &installazione() {
-        static test::TempDir cartella;
-        static const demo::PercorsiDemo percorsi = [] {
-            const std::string home = cartella.path() + "/inst";
-            demo::CreaInstallazioneDemo(home);
-            return demo::Percorsi(home);
-        }();
-        return percorsi;
-    }
-
     test::Esito chiama(const std::string &argomenti, const std::string &copione) {
         const std::string percorso = m_dir.file("copione" + std::to_string(++m_copioni) + ".txt");
         std::ofstream(percorso) << copione;
-        return test::esegui("BPX_UI_TIMEOUT=5 " + test::buildDir() + "/bpx call --home " + test::q(installazione().home) +
+        return test::esegui("BPX_UI_TIMEOUT=5 " + test::buildDir() + "/bpx call --home " + test::q(percorsi.home) +
                             " " + argomenti + " --ui " + test::q(percorso));
     }
 
-    static bool haRiga(const std::string &testo, const std::string &riga) {
+    static bool haRigaIn(const std::string &testo, const std::string &riga) {
         return ("\n" + testo).find("\n" + riga + "\n") != std::string::npos;
     }
 
@@ -58,8 +43,8 @@ TEST_F(RicercaQueryTest, RitornaDallaQueryPosizionaLaRicerca) {
                                                           "window Ricerche sottoconti\n"
                                                           "click ButtonRitorna\n");
     EXPECT_EQ(e.stato, 0) << e.out << e.err;
-    EXPECT_TRUE(haRiga(e.out, "buffer=01005000024")) << e.out << e.err;
-    EXPECT_TRUE(haRiga(e.err, "[window] Query - Ditta: DEMO")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.out, "buffer=01005000024")) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[window] Query - Ditta: DEMO")) << e.err;
     // Store mode off: closing asks nothing and writes no store.
     EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
 }
@@ -79,9 +64,9 @@ TEST_F(RicercaQueryTest, SchedaRecordRitrovataLaVoltaDopo) {
                                                                    "window Ricerche sottoconti\n"
                                                                    "click ButtonChiudi\n");
     ASSERT_EQ(e.stato, 0) << e.out << e.err;
-    EXPECT_TRUE(haRiga(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> OK")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> OK")) << e.err;
     {
-        query::StoricoQuery storico(installazione().lavoroDir);
+        query::StoricoQuery storico(percorsi.lavoroDir);
         const query::Definizione righe = storico.Righe(query::kChiaveSchedaRecord);
         ASSERT_GE(righe.size(), 2u);
         EXPECT_EQ(righe[0], (query::RigaDefinizione{1, "Codice", 1, "(Codice = '01005000024')"}));
