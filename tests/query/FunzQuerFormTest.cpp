@@ -257,6 +257,47 @@ TEST_F(FunzQuerFormTest, ModoCopiaScriveLeCartelleRelative) {
     EXPECT_FALSE(m.TabRispTmp().aperta());
 }
 
+TEST_F(FunzQuerFormTest, AffiancataEseguiOgniBlocco) {
+    Definizione d = righeVendite();
+    d[0].mostra = 1;
+    d[2].condizione = "NORD";
+    d.push_back({7, "QUERY BLOCCATA", 7, ""});
+    d.push_back({8, "VENDITE.DB", 9, "VENDITE"});
+    d.push_back({9, "Codice", 6, ""});
+    d.push_back({10, "QUERY BLOCCATA", 7, "ALTRO"});
+    query::TFunzQuerForm::Esecuzione e;
+    e.affiancata = true;
+    const std::string blocchi = joinPath(tempDir, "QUERY/RISPTMP/RISPTAB");
+
+    // Any other stitch than the three runs every block and fails without a word.
+    auto &m = motoreCon(d);
+    EXPECT_FALSE(m.EseguiInterrogazione(e));
+    EXPECT_TRUE(lines.empty()) << tutteLeRighe();
+    EXPECT_TRUE(Table::exists(blocchi, "R01.DB"));
+    EXPECT_TRUE(Table::exists(blocchi, "R02.DB"));
+    EXPECT_FALSE(Table::exists(blocchi, "R03.DB"));
+    Table primo(blocchi, "R01.DB"), secondo(blocchi, "R02.DB");
+    primo.open();
+    secondo.open();
+    EXPECT_EQ(primo.recordCount(), 2);
+    EXPECT_EQ(secondo.recordCount(), 5);
+    primo.close();
+    secondo.close();
+
+    d.back().condizione = "APPENDI";
+    auto &n = motoreCon(d);
+    std::string modo;
+    int quanti = 0;
+    n.Affianca = [&](const std::string &m, int blocchiCopiati) {
+        modo = m;
+        quanti = blocchiCopiati;
+        return true;
+    };
+    EXPECT_TRUE(n.EseguiInterrogazione(e));
+    EXPECT_EQ(modo, "APPENDI");
+    EXPECT_EQ(quanti, 2);
+}
+
 TEST_F(FunzQuerFormTest, AspettoRecuperatoDalloStorico) {
     query::StoricoQuery storico(lavoroDir);
     const query::ChiaveQuery chiave{5, 1};
