@@ -272,8 +272,8 @@ void TAraQueryForm::CreaTabelleLavoro() {
                                     DefinizioneAspRTmp());
     m_intTmp = PrendiTabellaLavoro(joinPath(m_ambiente.tabTempDir, "QUERY\\INTTMP"), "INTTMP.DB", DefinizioneIntTmp());
     m_motore = std::make_unique<TFunzQuerForm>(m_ambiente, *m_intTmp, m_tabella);
-    Table queried(m_tabella.directory, m_tabella.file);
-    ScriviDefinizione(*m_intTmp, DefinizioneDaCampi(queried.definition().fields));
+    const Table interrogata(m_tabella.directory, m_tabella.file);
+    RiempiTabIntTmp(*m_intTmp, interrogata.definition().fields);
 }
 
 void TAraQueryForm::Chiudi() {

@@ -2,6 +2,7 @@
 #include "query/DefinizioneQuery.h"
 
 #include "common/ItalianFormat.h"
+#include "common/Paths.h"
 
 namespace bpx::query {
 
@@ -86,6 +87,15 @@ Definizione DefinizioneDaCampi(const std::vector<FieldDef> &campi) {
     int numero = 0;
     for (const FieldDef &c : campi) righe.push_back({++numero, c.name, 1, {}});
     return righe;
+}
+
+void CreaTabIntTmp(tables::Table &tabella) {
+    makeDirectories(tabella.directory());
+    tabella.createTable(DefinizioneIntTmp());
+}
+
+void RiempiTabIntTmp(tables::Table &tabella, const std::vector<FieldDef> &campi) {
+    ScriviDefinizione(tabella, DefinizioneDaCampi(campi));
 }
 
 bool TipoNumerico(FieldType tipo) {

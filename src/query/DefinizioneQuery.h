@@ -54,6 +54,10 @@ Definizione LeggiDefinizione(tables::Table &tabella);
 void ScriviDefinizione(tables::Table &tabella, const Definizione &righe);
 // One row per field of the table, in field order, all shown and without conditions.
 Definizione DefinizioneDaCampi(const std::vector<tables::FieldDef> &campi);
+// Creates a definition table under the cursor's current name (its folder too).
+void CreaTabIntTmp(tables::Table &tabella);
+// Fills an open definition table with the rows of the fields of a table.
+void RiempiTabIntTmp(tables::Table &tabella, const std::vector<tables::FieldDef> &campi);
 
 // Field types as the query tool sorts them.
 bool TipoNumerico(tables::FieldType tipo);    // smallint, integer, word, float

@@ -88,8 +88,7 @@ protected:
         motore.reset();
         if (!definizione) {
             definizione = std::make_unique<Table>(joinPath(tempDir, "QUERY/INTTMP"), "INTTMP.DB");
-            makeDirectories(definizione->directory());
-            definizione->createTable(query::DefinizioneIntTmp());
+            query::CreaTabIntTmp(*definizione);
             definizione->open();
         }
         query::ScriviDefinizione(*definizione, righe);
