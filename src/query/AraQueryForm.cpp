@@ -415,7 +415,7 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
     m_grigliaRisp->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_modelloRisp = new ModelloRisposta(*m_motore, this);
     m_modelloScheda = new ModelloScheda(this);
-    m_grigliaRisp->setModel(m_modelloRisp);
+    MostraModelloRisposta(m_modelloRisp);
     QFont carattere("BorlandTE", 9);
     carattere.setBold(true);
     m_grigliaRisp->setFont(carattere);
@@ -425,9 +425,6 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
         TastoRisposta(f);
         return true;
     };
-    connect(m_grigliaRisp->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
-        if (!m_scheda && i.isValid()) m_motore->TabRispTmp().rigaCorrente = i.row();
-    });
     layout->addWidget(m_grigliaRisp, 1);
 
     m_legendaRisposta = new QWidget(pannello);
@@ -443,6 +440,17 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
 void TAraQueryForm::setLavoroDir(const std::string &dir) {
     m_ambiente.lavoroDir = dir;
     m_motore->setLavoroDir(dir);
+}
+
+// The answer grid on the answer or on the record view; each model comes with a selection model of its
+// own, so the answer's current row is followed again whenever the answer comes back.
+void TAraQueryForm::MostraModelloRisposta(QAbstractItemModel *modello) {
+    if (m_grigliaRisp->model() == modello) return;
+    m_grigliaRisp->setModel(modello);
+    if (modello != m_modelloRisp) return;
+    connect(m_grigliaRisp->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        if (!m_scheda && i.isValid()) m_motore->TabRispTmp().rigaCorrente = i.row();
+    });
 }
 
 QPushButton *TAraQueryForm::AggiungiRitorna(const std::function<void()> &azione) {
@@ -656,7 +664,7 @@ void TAraQueryForm::MostraRisposta() {
     m_pannelloDef->setVisible(false);
     m_pannelloRisp->setVisible(true);
     m_scheda = false;
-    m_grigliaRisp->setModel(m_modelloRisp);
+    MostraModelloRisposta(m_modelloRisp);
     m_modelloRisp->ricarica();
     ApplicaVisteRisposta();
     AggiornaTotaleRecord();
@@ -765,7 +773,7 @@ void TAraQueryForm::MostraScheda(bool mostra) {
     m_buttonChiudiRisposta->setVisible(mostra);
     if (!mostra) {
         m_scheda = false;
-        m_grigliaRisp->setModel(m_modelloRisp);
+        MostraModelloRisposta(m_modelloRisp);
         m_modelloRisp->ricarica();
         ApplicaVisteRisposta();
         if (r.numeroRighe() > 0) m_grigliaRisp->setCurrentIndex(m_modelloRisp->index(r.rigaCorrente, 0));
@@ -800,7 +808,7 @@ void TAraQueryForm::MostraScheda(bool mostra) {
         m_lunghezzaMassima = std::max<int>(m_lunghezzaMassima, static_cast<int>(QString::fromStdString(dato).size()));
     }
     m_modelloScheda->imposta(std::move(righe));
-    m_grigliaRisp->setModel(m_modelloScheda);
+    MostraModelloRisposta(m_modelloScheda);
     const QFontMetrics metrica(m_grigliaRisp->font());
     m_grigliaRisp->setColumnWidth(0, 27 * std::max(metrica.averageCharWidth(), 1) / 2 + 16);
     m_grigliaRisp->setColumnWidth(1, ((m_grigliaRisp->width() - 270) / 8 + 1) * std::max(metrica.averageCharWidth(), 1));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemModel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -111,6 +112,7 @@ private:
     void CommitModifica();
     void CambiaMostraTutti(int da, int a);
     bool Esegui(bool copia);
+    void MostraModelloRisposta(QAbstractItemModel *modello);
     void ModificaCondizione(int riga, const std::string &condizione);
     std::optional<tables::FieldType> TipoCampoRiga(const RigaDefinizione &riga);
     ChiaveQuery ChiaveCorrente() const;

@@ -147,6 +147,14 @@ TEST_F(AraQueryFormTest, RispostaConRaggruppamentoCifre) {
     f->TastoRisposta(5);
     EXPECT_EQ(cella(g, 0, 4), "1500,5");
 
+    // Through the record view and back, the grid's row is still the one a lookup would return.
+    f->TastoRisposta(7);
+    EXPECT_TRUE(f->inScheda());
+    f->TastoRisposta(7);
+    EXPECT_FALSE(f->inScheda());
+    g->setCurrentIndex(g->model()->index(1, 0));
+    EXPECT_EQ(f->CampoRispostaCorrente("Codice"), "3");
+
     // F3 hides columns while more than one is visible.
     for (int c = 0; c < 6; ++c) {
         g->setCurrentIndex(g->model()->index(0, c));
