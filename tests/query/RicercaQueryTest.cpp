@@ -49,6 +49,27 @@ TEST_F(RicercaQueryTest, RitornaDallaQueryPosizionaLaRicerca) {
     EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
 }
 
+TEST_F(RicercaQueryTest, RispostaSenzaCodiceNonRitorna) {
+    // Codice hidden: the answer has no code to give back; the warning, and the query window stays open.
+    const test::Esito e = chiama("RicercaPContiE 1 buf:01005000023", "window Ricerche sottoconti\n"
+                                                                     "click ButtonQuery\n"
+                                                                     "window Query - Ditta\n"
+                                                                     "grid DBGrid1 1\n"
+                                                                     "key DBGrid1 F3\n"
+                                                                     "click ButtonEsegui\n"
+                                                                     "click ButtonRitorna\n"
+                                                                     "answer OK Mancano\n"
+                                                                     "window Query - Ditta\n"
+                                                                     "click S&trutt.\n"
+                                                                     "click ButtonChiudi\n"
+                                                                     "window Ricerche sottoconti\n"
+                                                                     "click ButtonRitorna\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[warning] Attenzione: Mancano i campi chiave per poter ritornare il sottoconto "
+                                "selezionato!")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.out, "buffer=01005000023")) << e.out << e.err;
+}
+
 TEST_F(RicercaQueryTest, SchedaRecordRitrovataLaVoltaDopo) {
     const std::string apri = "window Ricerche sottoconti\n"
                              "click ButtonCappotta\n"
@@ -80,6 +101,20 @@ TEST_F(RicercaQueryTest, SchedaRecordRitrovataLaVoltaDopo) {
     EXPECT_EQ(e.stato, 0) << e.out << e.err;
     EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
     EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
+
+    // Every lookup's record view loads that same definition, whatever its table: on the reason codes the
+    // accounts' fields do not exist, the run fails and the window stays on the definition.
+    e = chiama("RicercaCausaleE 1 buf:11", "window Ricerca causale\n"
+                                           "click ButtonCappotta\n"
+                                           "answer OK Si prega\n"
+                                           "window Query - Ditta\n"
+                                           "click ButtonChiudi\n"
+                                           "answer Cancel Aggiornare\n"
+                                           "window Ricerca causale\n"
+                                           "click ButtonChiudi\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[error] Si prega di verificare la sintassi delle condizioni o dei collegamenti")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> Cancel")) << e.err;
 }
 
 } // namespace
