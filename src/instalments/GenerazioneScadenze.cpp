@@ -492,10 +492,12 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
             u.setParam("SPESE", pagamento->SpeseBancarie * n);
             u.setParam("ID", id);
             u.execSql();
-            store.IBTransaction1().commitRetaining();
             if (!d->documenti) d->documenti = std::make_unique<TDataModuleDocF>(store);
-            // A failure is told to the user there; the instalments follow the totals as they now stand.
-            d->documenti->CalcolaImportiTotaliFattura(id, true);
+            // The charges and the totals that include them are committed together: when the totals cannot
+            // be recomputed (the user is told why) the charges are taken back too, so that the invoice
+            // never shows charges its totals leave out, and its instalments follow the totals it keeps.
+            if (!d->documenti->CalcolaImportiTotaliFattura(id, true) && store.IBTransaction1().active())
+                store.IBTransaction1().rollbackRetaining();
             q.close();
             q.setSql("SELECT TOTALEDOCUMENTO, TOTNETTODAPAGARE, TOTALEIVA FROM FATTURE WHERE ID = :ID");
             q.setParam("ID", id);

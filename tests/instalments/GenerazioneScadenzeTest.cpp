@@ -309,6 +309,31 @@ TEST_F(GenerazioneScadenzeTest, ExcludingTheChargesLeavesTheInvoiceAsItWas) {
                                }));
 }
 
+TEST_F(GenerazioneScadenzeTest, ChargesThatCannotEnterTheTotalsAreTakenBack) {
+    Inserisci({"A", G(15, 3), "1"});
+    // Five more VAT codes on the invoice: six in all, more than its slots hold.
+    for (int codice = 1; codice <= 5; ++codice)
+        test::Esegui(inst.archivio(),
+                     "INSERT INTO RIGHE (ID, CODICEFATTURA, NRIGA, IMPORTO, CODIVA) VALUES (:ID, 'A', :N, 0, :IVA)",
+                     [&](firebird::Query &q) {
+                         q.setParam("ID", 1000 + codice);
+                         q.setParam("N", codice + 1);
+                         q.setParam("IVA", codice);
+                     });
+    GenerazioneScadenze gen(*dataModule, GenereFatture::Vendite);
+    ASSERT_EQ(gen.AnalizzaFatture(Richiesta("15/03/2024", "15/03/2024")), std::nullopt);
+    Box("answer OK Superato il numero massimo di codici IVA gestibili\n");
+    const EsitoGenerazione esito = gen.GeneraScadenze(false);
+    EXPECT_EQ(esito.fattureGenerate, 1);
+    // The invoice keeps its totals and no charges; its instalments follow the total it keeps.
+    EXPECT_EQ(Testata("FATTURE", "A", "SPESEBANCARIE, TOTALEDOCUMENTO"), (std::vector<std::string>{"0", "1220"}));
+    EXPECT_EQ(Rate("SCADCLI"), (std::vector<std::string>{
+                                   "15/03/2024 1 1 1/3 30/04/2024 406,66 1 1 0",
+                                   "15/03/2024 1 1 2/3 31/05/2024 406,67 2 1 0",
+                                   "15/03/2024 1 1 3/3 30/06/2024 406,67 3 1 0",
+                               }));
+}
+
 TEST_F(GenerazioneScadenzeTest, WarningAndErrorWords) {
     struct Caso {
         const char *numero;
