@@ -590,6 +590,28 @@ TEST(GenerazioneScadenzeBpx, ShowGenScadFormXGeneratesTheDemoSchedules) {
     // Invoice 24 of customer 1 on the 3-instalment bills term: 2,50 each on the invoice.
     EXPECT_EQ(test::Righe(p.archivio, "SELECT SPESEBANCARIE FROM FATTURE WHERE ID = '24'"),
               (std::vector<std::vector<std::string>>{{"7,5"}}));
+    // The purchase window on the line preselected for the user: invoice 517 of supplier 105 gets its schedule.
+    {
+        std::ofstream f(copione);
+        f << "window Scadenza Pagamenti Fattura - Ditta: DEMO\n"
+             "type EditDataIniziale 01/12/2024\n"
+             "type EditDataFinale 31/12/2024\n"
+             "click ButtonAnalizza\n"
+             "click ButtonGenera\n"
+             "answer OK Confermare generazione scadenze e assegnazione spese bancarie\n"
+             "answer OK Generazione scadenze terminata\n"
+             "close\n";
+    }
+    const test::Esito acquisti = test::esegui(test::buildDir() + "/bpx call --home " + test::q(home) +
+                                              " ShowGenScadCarFormX 1 0 --ui " + test::q(copione));
+    ASSERT_EQ(acquisti.stato, 0) << acquisti.out << acquisti.err;
+    {
+        tables::Table t(joinPath(p.lavoroDir, "SCADFOR"), "SCADFOR.DB");
+        t.open();
+        t.setRange({Date::fromYmd(2024, 12, 31), std::string("4/2024"), std::string("105")},
+                   {Date::fromYmd(2024, 12, 31), std::string("4/2024"), std::string("105")});
+        EXPECT_GT(t.recordCount(), 0);
+    }
     // The line chosen last is the user's own: the other user keeps the demo's.
     EXPECT_EQ(test::Righe(p.userDb, "SELECT UTENTE, VALORE FROM TABCORVALE WHERE PARAMETRO = 'UltimaLineaGenScad' "
                                     "ORDER BY UTENTE"),
