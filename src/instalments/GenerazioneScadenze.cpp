@@ -4,6 +4,7 @@
 // and changed by its ID, so that an invoice of another line with the same date and number is never touched.
 #include "instalments/GenerazioneScadenze.h"
 
+#include "common/Cp1252.h"
 #include "common/Errors.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -45,12 +46,6 @@ struct Sorgenti {
 Sorgenti sorgenti(GenereFatture g) {
     return g == GenereFatture::Vendite ? Sorgenti{"FT", "FATTURE", "CODICECLIENTE"}
                                        : Sorgenti{"FCAR", "FATTURECAR", "CODICEFORNITORE"};
-}
-
-std::string apostrofi(std::string s) {
-    const std::string acuto = "\xC2\xB4";   // "´" in UTF-8
-    for (std::size_t p; (p = s.find(acuto)) != std::string::npos;) s.replace(p, acuto.size(), "'");
-    return s;
 }
 
 // A display text cut to its field on a character boundary (UTF-8).
@@ -300,7 +295,7 @@ std::optional<std::string> GenerazioneScadenze::AnalizzaFatture(const RichiestaA
         t.ritAcc = q.fieldByName("RITACC").asFloat();
         t.totaleIva = q.fieldByName("TOTALEIVA").asFloat();
         t.codiceBanca = static_cast<int>(q.fieldByName("CODICEBANCA").asInteger());
-        t.banca = apostrofi(q.fieldByName("BANCA").asString());
+        t.banca = accentsToApostrophe(q.fieldByName("BANCA").asString());
         t.abi = q.fieldByName("CODICEBANCAABI").asString();
         t.cab = q.fieldByName("CODICESPORTELLOCAB").asString();
         t.nContoCorrente = q.fieldByName("NCONTOCORRENTE").asString();

@@ -557,53 +557,40 @@ TEST_F(GenerazioneScadenzeTest, TheWindowKeepsTheLastLineAndOpensWithoutItsIcon)
 
 // The export through the host, as it is called: a modeless window driven by a script over the demo
 // installation, whose December invoices of customer 1 (who pays collection charges) have no schedule yet.
-TEST(GenerazioneScadenzeBpx, ShowGenScadFormXGeneratesTheDemoSchedules) {
+TEST(GenerazioneScadenzeBpx, TheExportsGenerateTheDemoSchedules) {
     test::TempDir dir;
     const std::string home = dir.path() + "/inst";
     demo::CreaInstallazioneDemo(home);
     const demo::PercorsiDemo p = demo::Percorsi(home);
-    const auto senzaRate = [&] {
+    const auto righeScadCli = [&] {
         tables::Table t(joinPath(p.lavoroDir, "SCADCLI"), "SCADCLI.DB");
         t.open();
         return t.recordCount();
     };
-    const long long prima = senzaRate();
-    const std::string copione = dir.file("genscad.txt");
-    {
-        std::ofstream f(copione);
-        f << "window Scadenza Pagamenti Fattura - Ditta: DEMO\n"
-             "choose ComboLinea FT1\n"
-             "type EditDataIniziale 01/12/2024\n"
-             "type EditDataFinale 31/12/2024\n"
-             "click ButtonAnalizza\n"
-             "click ButtonGenera\n"
-             "answer OK Confermare generazione scadenze e assegnazione spese bancarie\n"
-             "answer OK Generazione scadenze terminata\n"
-             "choose ComboLinea FT2\n"
-             "close\n";
-    }
-    const test::Esito e = test::esegui(test::buildDir() + "/bpx call --home " + test::q(home) +
-                                       " ShowGenScadFormX 1 0 --ui " + test::q(copione));
+    const long long prima = righeScadCli();
+    // The window driven by a script through the export, as the host calls it.
+    const auto chiama = [&](const std::string &esportazione, const std::string &passi) {
+        const std::string copione = dir.file("genscad.txt");
+        std::ofstream(copione) << "window Scadenza Pagamenti Fattura - Ditta: DEMO\n" << passi;
+        return test::esegui(test::buildDir() + "/bpx call --home " + test::q(home) + " " + esportazione +
+                            " 1 0 --ui " + test::q(copione));
+    };
+    const std::string analisiEGenerazione = "type EditDataIniziale 01/12/2024\n"
+                                            "type EditDataFinale 31/12/2024\n"
+                                            "click ButtonAnalizza\n"
+                                            "click ButtonGenera\n"
+                                            "answer OK Confermare generazione scadenze e assegnazione spese bancarie\n"
+                                            "answer OK Generazione scadenze terminata\n";
+    const test::Esito e = chiama("ShowGenScadFormX", "choose ComboLinea FT1\n" + analisiEGenerazione +
+                                                         "choose ComboLinea FT2\nclose\n");
     ASSERT_EQ(e.stato, 0) << e.out << e.err;
     EXPECT_NE(e.err.find("[window] Scadenza Pagamenti Fattura - Ditta: DEMO"), std::string::npos) << e.err;
-    EXPECT_GT(senzaRate(), prima);
+    EXPECT_GT(righeScadCli(), prima);
     // Invoice 24 of customer 1 on the 3-instalment bills term: 2,50 each on the invoice.
     EXPECT_EQ(test::Righe(p.archivio, "SELECT SPESEBANCARIE FROM FATTURE WHERE ID = '24'"),
               (std::vector<std::vector<std::string>>{{"7,5"}}));
     // The purchase window on the line preselected for the user: invoice 517 of supplier 105 gets its schedule.
-    {
-        std::ofstream f(copione);
-        f << "window Scadenza Pagamenti Fattura - Ditta: DEMO\n"
-             "type EditDataIniziale 01/12/2024\n"
-             "type EditDataFinale 31/12/2024\n"
-             "click ButtonAnalizza\n"
-             "click ButtonGenera\n"
-             "answer OK Confermare generazione scadenze e assegnazione spese bancarie\n"
-             "answer OK Generazione scadenze terminata\n"
-             "close\n";
-    }
-    const test::Esito acquisti = test::esegui(test::buildDir() + "/bpx call --home " + test::q(home) +
-                                              " ShowGenScadCarFormX 1 0 --ui " + test::q(copione));
+    const test::Esito acquisti = chiama("ShowGenScadCarFormX", analisiEGenerazione + "close\n");
     ASSERT_EQ(acquisti.stato, 0) << acquisti.out << acquisti.err;
     {
         tables::Table t(joinPath(p.lavoroDir, "SCADFOR"), "SCADFOR.DB");
