@@ -604,3 +604,12 @@ TEST(GenerazioneScadenzeBpx, TheExportsGenerateTheDemoSchedules) {
                                     "ORDER BY UTENTE"),
               (std::vector<std::vector<std::string>>{{"1", "FT2"}, {"2", "FT1"}}));
 }
+
+TEST_F(GenerazioneScadenzeTest, TheWindowWarnsInTheOldModeAndOpensAllTheSame) {
+    test::Esegui(inst.archivio(), "INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'ModoContabScad', '1')");
+    Box("answer OK Questa schermata non dovrebbe essere utilizzata perchè destinata alla modalità paradox\n");
+    TGenScadForm finestra(*dataModule, GenereFatture::Acquisti);
+    EXPECT_FALSE(finestra.findChild<QLabel *>("LabelVecchiaVersione")->isHidden());
+    EXPECT_EQ(finestra.findChild<QComboBox *>("ComboLinea")->count(), 2);   // "" and FTCAR
+    EXPECT_TRUE(box().Mostrato("[warning] Questa schermata non dovrebbe essere utilizzata"));
+}
