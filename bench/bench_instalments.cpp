@@ -180,7 +180,7 @@ bpx::RichiestaAnalisi anno2025() {
     return r;
 }
 
-void BM_AnalisiGenerazione1000Fatture(benchmark::State &state) {
+void BM_Analisi1000Fatture(benchmark::State &state) {
     InstallazioneGenerazione &inst = installazioneGenerazione();
     inst.Ripristina();
     Chiamata chiamata(inst.percorsi);
@@ -191,7 +191,7 @@ void BM_AnalisiGenerazione1000Fatture(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kFattureDaGenerare);
 }
-BENCHMARK(BM_AnalisiGenerazione1000Fatture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Analisi1000Fatture)->Unit(benchmark::kMillisecond);
 
 void BM_Generazione1000Fatture(benchmark::State &state) {
     InstallazioneGenerazione &inst = installazioneGenerazione();
