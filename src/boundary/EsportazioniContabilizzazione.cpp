@@ -39,7 +39,7 @@ void ApriContabilizzaFatture(const char *soggetto, uint32_t utente, uint32_t idF
     using namespace bpx;
     using namespace bpx::boundary;
     EseguiChiamata(soggetto, utente, GruppoParametri::FinestrePosting, [&](Contesto &c) {
-        auto finestra = std::make_unique<TContabilizzaFattureForm>(*c.dataModule, acquisti, std::nullopt, true);
+        auto finestra = std::make_unique<TContabilizzaFattureForm>(*c.dataModule, acquisti, std::nullopt);
         ApriFinestraNonModale(c, idFinestra, finestra.release());
         return 1;
     });
@@ -59,7 +59,7 @@ BRINAPX_EXPORT void BRINAPX_STDCALL ShowContabilizzaFatturaFormX(uint32_t utente
     using namespace bpx;
     using namespace bpx::boundary;
     EseguiChiamata("contabilizzazione fattura", utente, GruppoParametri::FinestrePosting, [&](Contesto &c) {
-        TContabilizzaFattureForm finestra(*c.dataModule, modo == 1, TestoDaHost(id), false);
+        TContabilizzaFattureForm finestra(*c.dataModule, modo == 1, TestoDaHost(id));
         finestra.exec();
         return 1;
     });

@@ -52,13 +52,13 @@ QString TestoMemo(const std::string &riepilogo) {
 
 } // namespace
 
-EsecuzioneContabilizzazione EsecuzioneDiSerie() { return {}; }
+AvvioContabilizzazione ContabilizzazioneDiSerie() { return {}; }
 
 TContabilizzaFattureForm::TContabilizzaFattureForm(TDataModuleBrinaPX &dataModule, bool acquisti,
-                                                   std::optional<std::string> idFattura, bool nonModale,
-                                                   EsecuzioneContabilizzazione esecuzione)
+                                                   std::optional<std::string> idFattura,
+                                                   AvvioContabilizzazione esecuzione)
     : QDialog(nullptr), m_dataModule(dataModule), m_acquisti(acquisti), m_idFattura(std::move(idFattura)),
-      m_nonModale(nonModale), m_esecuzione(std::move(esecuzione)) {
+      m_esecuzione(std::move(esecuzione)) {
     setObjectName("ContabilizzaFattureForm");
     costruisci();
     Inizializzazione();

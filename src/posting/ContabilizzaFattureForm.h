@@ -38,17 +38,18 @@ struct RichiestaContabilizzazione {
     std::string &riepilogo;
     std::function<void(long long)> avanzamento;
 };
-using EsecuzioneContabilizzazione = std::function<void(RichiestaContabilizzazione &)>;
+using AvvioContabilizzazione = std::function<void(RichiestaContabilizzazione &)>;
 
-// The run the windows opened by the exports use.
-EsecuzioneContabilizzazione EsecuzioneDiSerie();
+// The posting run the windows opened by the exports start with their run button; an empty one leaves
+// the button disabled.
+AvvioContabilizzazione ContabilizzazioneDiSerie();
 
 class TContabilizzaFattureForm : public QDialog {
 public:
-    // idFattura: one invoice (its filters are taken from it and locked). nonModale: opened by the
-    // modeless exports (the store and data module then go with the window).
+    // idFattura: one invoice (its filters are taken from it and locked). Opened modeless, the window is
+    // handed the call's store and data module, which go with it (ApriFinestraNonModale).
     TContabilizzaFattureForm(TDataModuleBrinaPX &dataModule, bool acquisti, std::optional<std::string> idFattura,
-                             bool nonModale, EsecuzioneContabilizzazione esecuzione = EsecuzioneDiSerie());
+                             AvvioContabilizzazione esecuzione = ContabilizzazioneDiSerie());
     ~TContabilizzaFattureForm() override;
 
     void Inizializzazione();
@@ -77,8 +78,7 @@ private:
     TDataModuleBrinaPX &m_dataModule;
     bool m_acquisti;
     std::optional<std::string> m_idFattura;
-    bool m_nonModale;
-    EsecuzioneContabilizzazione m_esecuzione;
+    AvvioContabilizzazione m_esecuzione;
     std::unique_ptr<AnalisiFatture> m_analisi;
     std::string m_riepilogo;
     bool m_occupato = false;

@@ -1,12 +1,22 @@
 // The batch analysis over a small company: each irregularity the posting rules know, produced by one
 // invoice, with its status in the list and its words in the report; the filters' messages; the list
-// of the bills-only mode; the instalment check against the stored schedules.
+// of the bills-only mode; the instalment check against the stored schedules; the window around them.
 #include "PostingFixture.h"
 
 #include "common/Arrotonda.h"
 #include "instalments/CalcoloRate.h"
 #include "posting/AnalisiFatture.h"
+#include "posting/ContabilizzaFattureForm.h"
 #include "posting/ControlloScadenze.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 #include <map>
@@ -473,6 +483,69 @@ TEST_F(AnalisiFattureTest, ControlloRegolaritaScadenze) {
                                         "Fattura n° 2 del 15/03/2024: data scadenza (2° rata) non corretta",
                                         "Fattura n° 2 del 15/03/2024: manca scadenza della 3° rata"}));
     EXPECT_EQ(controllo.TabAnalisiTmp().size(), 3u);
+}
+
+} // namespace
+} // namespace bpx::test
+
+namespace bpx::test {
+namespace {
+
+// The window hands its run the list, its settings and its report, and shows what the run adds; a change
+// of mode empties the list and enables the instalment-total switch only for "Solo Fatture".
+TEST_F(AnalisiFattureTest, FinestraPassaLaListaAllaContabilizzazione) {
+    DatiFattura t;
+    t.numero = "1";
+    Inserisci(false, t);
+    t.numero = "2";
+    t.persona = "404";
+    Inserisci(false, t);
+
+    long long elencate = -1;
+    ParametriContabilizzazione ricevuti;
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, [&](RichiestaContabilizzazione &r) {
+        elencate = r.lista.recordCount();
+        ricevuti = r.parametri;
+        r.riepilogo += "\r\nErrore di squadratura nella registrazione con cod.int: 1";
+        r.avanzamento(2);
+    });
+    auto *linea = finestra.findChild<QComboBox *>("ComboLineaFatt");
+    ASSERT_NE(linea, nullptr);
+    EXPECT_EQ(linea->count(), 3);   // an empty item, then the sales series in name order
+    EXPECT_EQ(linea->itemText(1), "FT1");
+    linea->setCurrentIndex(1);
+    finestra.findChild<QLineEdit *>("EditDataIniziale")->setText("01/01/2024");
+    finestra.findChild<QLineEdit *>("EditDataFInale")->setText("31/12/2024");
+
+    Box("answer OK Analisi terminata");
+    finestra.findChild<QPushButton *>("AnalizzaFattureButton")->click();
+    auto *conteggio = finestra.findChild<QLabel *>("LabelTotFtElab");
+    auto *memo = finestra.findChild<QPlainTextEdit *>("MemoRiepilogo");
+    EXPECT_EQ(conteggio->text(), "2");
+    EXPECT_EQ(memo->toPlainText(), "Ft. del 15/03/2024 N° 2 cliente: 404 irregolarità in Codice cliente");
+
+    auto *contabilizza = finestra.findChild<QPushButton *>("ContabilizzaFattureButton");
+    ASSERT_TRUE(contabilizza->isEnabled());
+    contabilizza->click();
+    EXPECT_EQ(elencate, 2);
+    EXPECT_EQ(ricevuti.Linea, "FT1");
+    EXPECT_EQ(ricevuti.Tipo, TipoContabilizzazione::FattureEdEffetti);
+    EXPECT_NE(memo->toPlainText().toStdString().find("\nErrore di squadratura nella registrazione con cod.int: 1"),
+              std::string::npos);
+
+    auto *escludi = finestra.findChild<QCheckBox *>("CheckEscludiControlloTotaleRate");
+    const auto tipi = finestra.findChild<QGroupBox *>("EditTipoContabilizzazione")->findChildren<QRadioButton *>();
+    ASSERT_EQ(tipi.size(), 3);
+    EXPECT_FALSE(escludi->isEnabled());
+    tipi[1]->click();
+    EXPECT_TRUE(escludi->isEnabled());
+    EXPECT_EQ(finestra.Analisi().Lista().recordCount(), 0);
+    EXPECT_EQ(conteggio->text(), "0");
+    EXPECT_EQ(memo->toPlainText(), "");
+    escludi->setChecked(true);
+    tipi[2]->click();
+    EXPECT_FALSE(escludi->isEnabled());
+    EXPECT_FALSE(escludi->isChecked());
 }
 
 } // namespace
