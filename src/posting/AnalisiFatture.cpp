@@ -233,9 +233,15 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
         }
     }
 
-    for (const Fattura &f : fatture) {
-        Elabora(p, motore, f);
-        if (avanzamento) avanzamento(m_elaborate);
+    try {
+        for (const Fattura &f : fatture) {
+            Elabora(p, motore, f);
+            if (avanzamento) avanzamento(m_elaborate);
+        }
+    } catch (...) {
+        // The record being checked is dropped; what was listed before stays.
+        if (m_lista->state() != tables::TableState::Browse) m_lista->cancel();
+        throw;
     }
     m_lista->first();
     ui::showInformation("Analisi terminata");

@@ -136,7 +136,13 @@ void TContabilizzaFattureForm::costruisci() {
     for (int i = 0; i < 3; ++i) {
         m_tipo[i] = new QRadioButton(voci[i], m_editTipoContabilizzazione);
         lt->addWidget(m_tipo[i]);
-        connect(m_tipo[i], &QRadioButton::clicked, this, [this] { EditTipoContabilizzazioneClick(); });
+        connect(m_tipo[i], &QRadioButton::clicked, this, [this] {
+            try {
+                EditTipoContabilizzazioneClick();
+            } catch (const std::exception &e) {
+                ui::showError(e.what());
+            }
+        });
     }
     m_tipo[0]->setChecked(true);
     gruppi->addWidget(m_editTipoContabilizzazione);
@@ -192,9 +198,21 @@ void TContabilizzaFattureForm::costruisci() {
     fondo->addWidget(m_buttonChiudi);
     principale->addLayout(fondo);
 
-    connect(m_buttonAnalizza, &QPushButton::clicked, this, [this] { AnalizzaFattureButtonClick(); });
-    connect(m_buttonContabilizza, &QPushButton::clicked, this, [this] { ContabilizzaFattureButtonClick(); });
-    connect(m_buttonScadenze, &QPushButton::clicked, this, [this] { ButtonAnalisiScadenzeClick(); });
+    // An error that ends an action (database, table, a due date that cannot be) is shown in an error
+    // box; it never leaves through the event loop.
+    auto azione = [this](void (TContabilizzaFattureForm::*gestore)()) {
+        return [this, gestore] {
+            try {
+                (this->*gestore)();
+            } catch (const std::exception &e) {
+                ui::showError(e.what());
+            }
+        };
+    };
+    connect(m_buttonAnalizza, &QPushButton::clicked, this, azione(&TContabilizzaFattureForm::AnalizzaFattureButtonClick));
+    connect(m_buttonContabilizza, &QPushButton::clicked, this,
+            azione(&TContabilizzaFattureForm::ContabilizzaFattureButtonClick));
+    connect(m_buttonScadenze, &QPushButton::clicked, this, azione(&TContabilizzaFattureForm::ButtonAnalisiScadenzeClick));
     connect(m_buttonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(m_buttonChiudi, &QPushButton::clicked, this, [this] { close(); });
     connect(m_filtro[1], &QRadioButton::toggled, this, [this](bool ricezione) {

@@ -439,15 +439,21 @@ TEST_F(AnalisiFattureTest, PrimaNotaOccupata) {
     DatiFattura t;
     t.numero = "1";
     Inserisci(false, t);
+    t.numero = "2";
+    Inserisci(false, t);
     AnalisiFatture analisi(*dataModule, false);
-    Analizza(analisi, Vendite(), Filtro());
-    ASSERT_EQ(analisi.Lista().recordCount(), 1);
+    // The count follows every invoice examined, from 0.
+    std::vector<long long> conteggi;
+    Box("answer OK Analisi terminata");
+    ASSERT_TRUE(analisi.Analizza(Vendite(), Filtro(), [&](long long n) { conteggi.push_back(n); }));
+    EXPECT_EQ(conteggi, (std::vector<long long>{0, 1, 2}));
+    ASSERT_EQ(analisi.Lista().recordCount(), 2);
     TContabilizzaFattura altro(*dataModule);
     ASSERT_TRUE(altro.HaBlocco());
     Box("answer OK Attenzione: Impossibile proseguire la procedura di analizza fatture. La tabella della prima "
         "nota è utilizzata da un altro utente");
     EXPECT_FALSE(analisi.Analizza(Vendite(), Filtro()));
-    EXPECT_EQ(analisi.Lista().recordCount(), 1);
+    EXPECT_EQ(analisi.Lista().recordCount(), 2);
 }
 
 // The stored schedules against those the payment terms give: a matching one says nothing; amounts and
@@ -483,6 +489,27 @@ TEST_F(AnalisiFattureTest, ControlloRegolaritaScadenze) {
                                         "Fattura n° 2 del 15/03/2024: data scadenza (2° rata) non corretta",
                                         "Fattura n° 2 del 15/03/2024: manca scadenza della 3° rata"}));
     EXPECT_EQ(controllo.TabAnalisiTmp().size(), 3u);
+
+    // From the window: the anomalies in their own window, or a box when there is none.
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, {});
+    finestra.findChild<QComboBox *>("ComboLineaFatt")->setCurrentText("FT1");
+    finestra.findChild<QLineEdit *>("EditDataIniziale")->setText("01/03/2024");
+    finestra.findChild<QLineEdit *>("EditDataFInale")->setText("31/03/2024");
+    auto *numDa = finestra.findChild<QLineEdit *>("EditNumIniziale");
+    auto *numA = finestra.findChild<QLineEdit *>("EditNumFinale");
+    auto *controlla = finestra.findChild<QPushButton *>("ButtonAnalisiScadenze");
+    numDa->setText("1");
+    numA->setText("1");
+    Box("answer OK Non è stata rilevata nessuna anomalia");
+    controlla->click();
+    numA->setText("2");
+    RisposteBox &box = Box("window Esito controllo scadenze\nclose");
+    controlla->click();
+    box.Verifica();
+    EXPECT_TRUE(box.Mostrato("[window] Esito controllo scadenze"));
+    numA->clear();
+    Box("answer OK Per proseguire si prega di impostare correttamente i numeri documento");
+    controlla->click();
 }
 
 } // namespace
