@@ -338,6 +338,19 @@ ParametriContabilizzazione TContabilizzaFattureForm::Parametri() const {
     return p;
 }
 
+FiltroFatture TContabilizzaFattureForm::Filtro() const {
+    FiltroFatture filtro;
+    filtro.DataIniziale = ss(m_editDataIniziale->text());
+    filtro.DataFinale = ss(m_editDataFinale->text());
+    filtro.NumIniziale = ss(m_editNumIniziale->text());
+    filtro.NumFinale = ss(m_editNumFinale->text());
+    if (m_acquisti) {
+        filtro.ForIniziale = ss(m_editForIniziale->text());
+        filtro.ForFinale = ss(m_editForFinale->text());
+    }
+    return filtro;
+}
+
 void TContabilizzaFattureForm::EditTipoContabilizzazioneClick() {
     m_analisi->SvuotaLista();
     m_grid->reloadFromTable();
@@ -366,15 +379,7 @@ void TContabilizzaFattureForm::occupato(bool si) {
 
 void TContabilizzaFattureForm::AnalizzaFattureButtonClick() {
     if (m_occupato) return;
-    FiltroFatture filtro;
-    filtro.DataIniziale = ss(m_editDataIniziale->text());
-    filtro.DataFinale = ss(m_editDataFinale->text());
-    filtro.NumIniziale = ss(m_editNumIniziale->text());
-    filtro.NumFinale = ss(m_editNumFinale->text());
-    if (m_acquisti) {
-        filtro.ForIniziale = ss(m_editForIniziale->text());
-        filtro.ForFinale = ss(m_editForFinale->text());
-    }
+    const FiltroFatture filtro = Filtro();
     occupato(true);
     struct Fine {
         TContabilizzaFattureForm *f;
@@ -415,11 +420,7 @@ void TContabilizzaFattureForm::ContabilizzaFattureButtonClick() {
 
 void TContabilizzaFattureForm::ButtonAnalisiScadenzeClick() {
     if (m_occupato) return;
-    FiltroFatture filtro;
-    filtro.DataIniziale = ss(m_editDataIniziale->text());
-    filtro.DataFinale = ss(m_editDataFinale->text());
-    filtro.NumIniziale = ss(m_editNumIniziale->text());
-    filtro.NumFinale = ss(m_editNumFinale->text());
+    const FiltroFatture filtro = Filtro();
     if (auto errore = ControlloScadenze::VerificaFiltro(filtro)) {
         ui::showWarning(*errore);
         return;

@@ -145,15 +145,6 @@ protected:
         }
     }
 
-    void ScriviDitCust(const std::function<void(tables::Table &)> &campi) const {
-        tables::Table t = Tabella("DITCUST");
-        t.open();
-        t.first();
-        t.edit();
-        campi(t);
-        t.post();
-    }
-
     // One analysis over the given number range; the list as status/short name/giro code per number.
     std::map<std::string, Riga> Analizza(AnalisiFatture &analisi, const ParametriContabilizzazione &p,
                                          const FiltroFatture &filtro) {
