@@ -16,6 +16,8 @@
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
+#include <QString>
+
 #include <cctype>
 #include <cmath>
 
@@ -58,7 +60,9 @@ bool NomeSemplice(const std::string &nome) {
 bool StessaStruttura(const tables::TableDef &a, const tables::TableDef &b) {
     if (a.fields.size() != b.fields.size() || a.primaryKey != b.primaryKey) return false;
     for (size_t i = 0; i < a.fields.size(); ++i)
-        if (upper(a.fields[i].name) != upper(b.fields[i].name) || a.fields[i].type != b.fields[i].type) return false;
+        if (upper(a.fields[i].name) != upper(b.fields[i].name) || a.fields[i].type != b.fields[i].type ||
+            a.fields[i].size != b.fields[i].size)
+            return false;
     return true;
 }
 
@@ -462,7 +466,7 @@ void AnalisiFatture::ControlloPersona(const Fattura &f, long long movimentaCPart
         return;
     }
     // The list's field holds 20 characters; the short name is cut to fit, as the list only shows it.
-    m_lista->fieldByName(lf::kRagSoc).setString(persona.descrizione.substr(0, 20));
+    m_lista->fieldByName(lf::kRagSoc).setString(QString::fromStdString(persona.descrizione).left(20).toStdString());
     auto controlla = [&](const std::string &conto, const std::string &parole) {
         if (conto.empty() || !InPConti(conto)) Irregolarita(parole);
     };

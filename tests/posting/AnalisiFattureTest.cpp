@@ -99,10 +99,11 @@ protected:
     }
 
     // Without instalments of its own the invoice gets one cash instalment of the whole amount to pay.
-    void Inserisci(bool acquisto, const DatiFattura &t, std::vector<Scadenza> rate = {},
-                   const std::vector<RigaFattura> &righe = {}) {
+    // Returns the invoice's ID.
+    std::string Inserisci(bool acquisto, const DatiFattura &t, std::vector<Scadenza> rate = {},
+                          const std::vector<RigaFattura> &righe = {}) {
         if (rate.empty()) rate.push_back({1, t.daPagare, 1, t.data});
-        const std::string id = (acquisto ? "A" : "V") + t.linea + "-" + t.numero + "-" + t.persona;
+        const std::string id = (acquisto ? "A" : "V") + std::to_string(++m_fatture);
         Fattura(acquisto, id, t.linea, t.data, t.numero, t.persona, righe);
         Sql(std::string("UPDATE ") + (acquisto ? "FATTURECAR" : "FATTURE") +
                 " SET TIPODOCUMENTO = :TIPO, TOTALEDOCUMENTO = :TOT, TOTNETTODAPAGARE = :NETTO, TOTALEIVA = :IVA, "
@@ -143,6 +144,7 @@ protected:
             s.fieldByName("Contabilizzato").setInteger(r.contabilizzato);
             s.post();
         }
+        return id;
     }
 
     // One analysis over the given number range; the list as status/short name/giro code per number.
@@ -176,6 +178,7 @@ protected:
     }
 
     std::string tempDir;
+    int m_fatture = 0;
 };
 
 // Each case is one sales invoice (its number selects it) that differs from a sound one in one point.
@@ -281,8 +284,8 @@ TEST_F(AnalisiFattureTest, SelezioneEModoSoloEffetti) {
     DatiFattura mossa;
     mossa.numero = "1";
     mossa.linea = "FTM";
-    Inserisci(false, mossa);
-    Sql("UPDATE FATTURE SET SCARICATO = '1' WHERE ID = 'VFTM-1-1'");
+    const std::string id = Inserisci(false, mossa);
+    Sql("UPDATE FATTURE SET SCARICATO = '1' WHERE ID = :ID", [&](firebird::Query &q) { q.setParam("ID", id); });
     DatiFattura ferma = mossa;
     ferma.numero = "2";
     Inserisci(false, ferma);
@@ -423,6 +426,29 @@ TEST_F(AnalisiFattureTest, MessaggiDeiFiltri) {
     f = {"01/01/2024", "31/12/2024", "3", "", "", ""};
     EXPECT_EQ(ControlloScadenze::VerificaFiltro(f).value_or(""),
               "Per proseguire si prega di impostare correttamente i numeri documento");
+}
+
+// A document number as long as the invoices allow and a short name longer than the list shows; a list
+// left by an older layout is made again.
+TEST_F(AnalisiFattureTest, CampiLunghiEListaDiAltraStruttura) {
+    Sql("UPDATE CLIENTI SET DESCRIZIONESINTETICA = 'Società Cooperativa Più Edile' WHERE CODICE = '1'");
+    DatiFattura t;
+    t.numero = "ABCDEFGHIJ/2024";
+    Inserisci(false, t);
+
+    const std::string cartella = joinPath(tempDir, lf::Cartella(false));
+    makeDirectories(cartella);
+    tables::TableDef vecchia = lf::Struttura(false);
+    vecchia.fields[1].size = 12;
+    tables::Table(cartella, lf::NomeFile(false)).createTable(vecchia);
+
+    AnalisiFatture analisi(*dataModule, false);
+    EXPECT_EQ(analisi.Lista().fileName(), lf::NomeFile(false));
+    const auto righe = Analizza(analisi, Vendite(), Filtro());
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe.begin()->first, "ABCDEFGHIJ/2024");
+    EXPECT_EQ(righe.begin()->second.status, "");
+    EXPECT_EQ(righe.begin()->second.ragSoc, "Società Cooperativa ");
 }
 
 // The journal held by another program: the analysis stops before touching the list.
