@@ -1,0 +1,58 @@
+// The agents' yearly letter window: the year, the list generated from the invoices paid in it, rows
+// added by hand, and one letter per supplier printed on the layout "LETTRAP.lst". Modeless; its
+// position is kept under situation 6.
+#pragma once
+#include "agents/ElencoRappresentanti.h"
+#include "common/Clock.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace bpx {
+
+class TDataModuleBrinaPX;
+class GrigliaStampe;
+
+// The new-row dialog of the agents' list.
+class TNew1Form : public QDialog {
+    Q_OBJECT
+public:
+    TNew1Form(QWidget *owner, const std::string &ditta);
+    RigaRappresentante Riga() const;
+    int exec() override;   // 1 "OK", 2 "Cancel" or closed
+
+private:
+    QLineEdit *m_fornitore, *m_imponibile, *m_ritenuta, *m_tributo;
+};
+
+class TRappresForm : public QWidget {
+    Q_OBJECT
+public:
+    TRappresForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio);
+    ~TRappresForm() override;
+
+    void ButtonGeneraElencoClick();
+    void ButtonNuovoClick();
+    void ButtonStampaClick();
+
+    ElencoRappresentanti &Elenco() { return m_elenco; }
+    GrigliaStampe *Griglia() const { return m_griglia; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void impostaGriglia();
+
+    TDataModuleBrinaPX &m_dataModule;
+    Clock m_orologio;
+    ElencoRappresentanti m_elenco;
+    bool m_chiusa = false;
+    QLineEdit *m_editAnno = nullptr;
+    GrigliaStampe *m_griglia = nullptr;
+};
+
+} // namespace bpx
