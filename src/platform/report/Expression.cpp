@@ -1,6 +1,7 @@
 // Expressions of the layout files: a small recursive-descent parser into a tree, evaluated per use.
 #include "platform/report/Expression.h"
 
+#include "common/Arrotonda.h"
 #include "common/Date.h"
 #include "common/ItalianFormat.h"
 #include "common/Text.h"
@@ -235,7 +236,7 @@ Value eval(const Node &n, const Scope &scope);
 
 std::string strOf(double value, int width, int decimals) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, Arrotonda(decimals, value));
     std::string s = buf;
     for (char &c : s) if (c == '.') c = ',';
     return s;
@@ -415,7 +416,7 @@ std::string formatPicture(double value, const std::string &picture) {
     const std::string whole = picture.substr(0, point);
     const int decimals = point == std::string::npos ? 0 : static_cast<int>(picture.size() - point - 1);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(Arrotonda(decimals, value)));
     std::string digits = buf;
     std::string fraction;
     if (const size_t dot = digits.find('.'); dot != std::string::npos) {

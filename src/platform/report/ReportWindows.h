@@ -18,7 +18,6 @@ namespace bpx::report {
 
 // "Configurazione parametri di stampa": destination and copies. exec() gives Accepted or Rejected.
 class PrintOptionsDialog : public QDialog {
-    Q_OBJECT
 public:
     PrintOptionsDialog(QWidget *parent, const QString &caption, bool offerCopies);
     int copies() const;
@@ -29,7 +28,6 @@ private:
 
 // The box shown while printing: a text, a bar and, when asked, a cancel button.
 class ProgressBox : public QDialog {
-    Q_OBJECT
 public:
     ProgressBox(QWidget *parent, const QString &title, bool withCancel);
     void setProgress(const QString &text, int percent);
@@ -43,7 +41,6 @@ private:
 
 // The preview: page by page, zoom, print on a printer, save as PDF.
 class PreviewWindow : public QDialog {
-    Q_OBJECT
 public:
     PreviewWindow(QWidget *parent, const Document &document, const QString &name);
 
@@ -63,7 +60,6 @@ private:
 
 // The layout editor: the file's text, saved and read back (checked) from here.
 class LayoutEditor : public QDialog {
-    Q_OBJECT
 public:
     LayoutEditor(QWidget *parent, const QString &title, const std::string &path);
     // Saves the text; reads it back as a layout and reports what is wrong. True when it reads.
