@@ -62,14 +62,10 @@ void TEnasarcForm::impostaGriglia() {
 }
 
 void TEnasarcForm::ButtonGeneraElencoClick() {
-    m_griglia->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_griglia);
         m_elenco.GeneraElenco(m_editAnno->text().toStdString());
-    } catch (...) {
-        m_griglia->scongela();
-        throw;
     }
-    m_griglia->scongela();
     impostaGriglia();
 }
 
@@ -93,14 +89,10 @@ void TEnasarcForm::ButtonStampaClick() {
     lavoro.chiave = [&t] { return t.fieldByName("CodiceFornitore").asString(); };
     lavoro.stampaRiga = [&t] { return t.fieldByName("ImportoEnasarco").asFloat() > 0; };
     lavoro.orologio = m_orologio;
-    m_griglia->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_griglia);
         EseguiStampa(lavoro);
-    } catch (...) {
-        m_griglia->scongela();
-        throw;
     }
-    m_griglia->scongela();
 }
 
 void TEnasarcForm::closeEvent(QCloseEvent *event) {

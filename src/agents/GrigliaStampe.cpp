@@ -33,6 +33,8 @@ GrigliaStampe::GrigliaStampe(QWidget *parent) : ui::DataGrid(parent), m_delegato
 }
 
 void GrigliaStampe::collega(tables::Table *tabella) {
+    scollega();
+    m_tabella = tabella;
     m_modello = new ui::TableModel(tabella, this);
     setTableModel(m_modello);
 }
@@ -58,20 +60,27 @@ void GrigliaStampe::ricarica() {
 }
 
 void GrigliaStampe::scollega() {
+    if (!m_modello) return;
     setTableModel(nullptr);
     delete m_modello;
     m_modello = nullptr;
 }
 
-void GrigliaStampe::congela() {
-    setUpdatesEnabled(false);
-    blockSignals(true);
+void GrigliaStampe::congela() { scollega(); }
+
+GrigliaCongelata::~GrigliaCongelata() {
+    try {
+        m_griglia->scongela();
+    } catch (...) {
+        // The table went away with the error that ended the job: the grid stays empty.
+    }
 }
 
 void GrigliaStampe::scongela() {
-    blockSignals(false);
-    setUpdatesEnabled(true);
-    ricarica();
+    if (!m_tabella || m_modello) return;
+    collega(m_tabella);
+    impostaColonne(std::vector<ColonnaGriglia>(m_colonne));
+    syncToCursor();
 }
 
 } // namespace bpx

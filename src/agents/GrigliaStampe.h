@@ -57,14 +57,29 @@ public:
     DelegatoGriglia *delegato() const { return m_delegato; }
     const std::vector<ColonnaGriglia> &colonne() const { return m_colonne; }
 
-    // Freezing while a long job moves the table's cursor: the grid neither paints nor follows.
+    // Freezing while a job rebuilds the table or moves its cursor: the grid lets go of the table (its
+    // model reads through a cursor of its own, which would keep the table busy for the free-table
+    // rule) and takes it up again, with its columns, when unfrozen.
     void congela();
     void scongela();
 
 private:
+    tables::Table *m_tabella = nullptr;
     ui::TableModel *m_modello = nullptr;
     DelegatoGriglia *m_delegato = nullptr;
     std::vector<ColonnaGriglia> m_colonne;
+};
+
+// Freezes a grid for its lifetime: unfrozen on every path out of the job.
+class GrigliaCongelata {
+public:
+    explicit GrigliaCongelata(GrigliaStampe *griglia) : m_griglia(griglia) { m_griglia->congela(); }
+    ~GrigliaCongelata();
+    GrigliaCongelata(const GrigliaCongelata &) = delete;
+    GrigliaCongelata &operator=(const GrigliaCongelata &) = delete;
+
+private:
+    GrigliaStampe *m_griglia;
 };
 
 } // namespace bpx

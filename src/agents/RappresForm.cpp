@@ -93,14 +93,10 @@ void TRappresForm::impostaGriglia() {
 }
 
 void TRappresForm::ButtonGeneraElencoClick() {
-    m_griglia->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_griglia);
         m_elenco.GeneraElenco(m_editAnno->text().toStdString());
-    } catch (...) {
-        m_griglia->scongela();
-        throw;
     }
-    m_griglia->scongela();
     impostaGriglia();
 }
 
@@ -132,14 +128,10 @@ void TRappresForm::ButtonStampaClick() {
     lavoro.campi = [this] { return m_elenco.Campi(); };
     lavoro.chiave = [&t] { return t.fieldByName("CodiceFornitore").asString(); };
     lavoro.orologio = m_orologio;
-    m_griglia->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_griglia);
         EseguiStampa(lavoro);
-    } catch (...) {
-        m_griglia->scongela();
-        throw;
     }
-    m_griglia->scongela();
 }
 
 void TRappresForm::closeEvent(QCloseEvent *event) {

@@ -229,14 +229,10 @@ void TStRitAcForm::ButtonFornitoriClick() {
     m_grigliaFornitori->viewport()->update();
     const std::optional<PeriodoPagamenti> periodo = controllaDate(true);
     if (!periodo) return;
-    m_grigliaFornitori->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_grigliaFornitori);
         m_situazione.GeneraFornitori(*periodo);
-    } catch (...) {
-        m_grigliaFornitori->scongela();
-        throw;
     }
-    m_grigliaFornitori->scongela();
 }
 
 void TStRitAcForm::ButtonSelezionaTuttiClick() {
@@ -268,14 +264,10 @@ bool TStRitAcForm::eventFilter(QObject *watched, QEvent *event) {
 void TStRitAcForm::ButtonGeneraClick() {
     const std::optional<PeriodoPagamenti> periodo = controllaDate(false);
     if (!periodo) return;
-    m_grigliaSituazione->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_grigliaSituazione);
         m_situazione.GeneraSituazione(*periodo);
-    } catch (...) {
-        m_grigliaSituazione->scongela();
-        throw;
     }
-    m_grigliaSituazione->scongela();
     impostaGrigliaSituazione();
 }
 
@@ -314,14 +306,10 @@ void TStRitAcForm::ButtonStampaClick() {
         ui::showMessage("Nessuna Lettera da Stampare!");
         return;
     }
-    m_grigliaSituazione->congela();
-    try {
+    {
+        const GrigliaCongelata congelata(m_grigliaSituazione);
         EseguiStampa(lavoroStampa());
-    } catch (...) {
-        m_grigliaSituazione->scongela();
-        throw;
     }
-    m_grigliaSituazione->scongela();
 }
 
 void TStRitAcForm::ButtonEditaReportClick() {
