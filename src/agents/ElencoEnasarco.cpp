@@ -126,6 +126,8 @@ Definizioni ElencoEnasarco::Variabili(const std::string &anno) {
                                            ") quale fondo previdenza Enasarco " +
                                            m_fornEna.fieldByName("PercEnasarco").asString() + "%."});
     v.push_back({"Divisa", "EURO"});
+    // The letterhead: the firm's own particulars, as the statements have them.
+    AggiungiDatiDitta(v, m_lavoroDir);
     return v;
 }
 

@@ -121,6 +121,8 @@ Definizioni ElencoRappresentanti::Variabili(const std::string &anno) {
                  "Esattoria Comunale delle Imposte Dirette di BERGAMO, con versamenti cumulativi mensili."});
     v.push_back({"AnnoEsercizio", anno});
     v.push_back({"Divisa", "EURO"});
+    // The letterhead: the firm's own particulars, as the statements have them.
+    AggiungiDatiDitta(v, m_lavoroDir);
     return v;
 }
 

@@ -2,6 +2,7 @@
 #include "agents/Fornitori.h"
 
 #include "common/Cp1252.h"
+#include "common/Paths.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 
@@ -69,6 +70,21 @@ void AggiungiDatiPersonali(Definizioni &definizioni, const DatiPersonaliFornitor
     definizioni.push_back({"CittaDiNascita", dati.cittaDiNascita});
     definizioni.push_back({"ProvinciaFiscale", dati.provinciaFiscale});
     definizioni.push_back({"ProvinciaDiNascita", dati.provinciaDiNascita});
+}
+
+void AggiungiDatiDitta(Definizioni &definizioni, const std::string &lavoroDir) {
+    const char *const campi[] = {"RagSoc1", "Indirizzo", "Cap", "Citta", "Provincia", "CF", "PI"};
+    const char *const nomi[] = {"RagSocDitta",    "IndirizzoDitta", "CapDitta", "CittaDitta",
+                                "ProvinciaDitta", "CFDitta",        "PIDitta"};
+    std::string valori[7];
+    tables::Table ditte(joinPath(lavoroDir, "INITAB/DITTE"), "DITTE.DB");
+    if (ditte.exists()) {
+        ditte.open();
+        ditte.first();
+        if (!ditte.eof())
+            for (int i = 0; i < 7; ++i) valori[i] = ditte.fieldByName(campi[i]).asString();
+    }
+    for (int i = 0; i < 7; ++i) definizioni.push_back({nomi[i], valori[i]});
 }
 
 } // namespace bpx

@@ -40,4 +40,8 @@ std::string CodiceTributoDellaCausale(tables::Table &causali, std::optional<long
 // "DataDiNascita" .. "ProvinciaDiNascita", as the letters and the statements define them.
 void AggiungiDatiPersonali(Definizioni &definizioni, const DatiPersonaliFornitore &dati);
 
+// The firm that writes: "RagSocDitta", "IndirizzoDitta", "CapDitta", "CittaDitta", "ProvinciaDitta",
+// "CFDitta", "PIDitta" from the first record of DITTE.DB under lavoroDir (empty when there is none).
+void AggiungiDatiDitta(Definizioni &definizioni, const std::string &lavoroDir);
+
 } // namespace bpx

@@ -161,19 +161,7 @@ Definizioni SituazioneRitenute::Variabili(int anno) {
     AggiungiDatiPersonali(v, LeggiDatiPersonali(m_store.IBDatabase1(), m_store.IBTransaction1(), codice));
     v.push_back({"Divisa", "EURO"});
 
-    std::string ditta[7];
-    tables::Table ditte(joinPath(m_lavoroDir, "INITAB/DITTE"), "DITTE.DB");
-    if (ditte.exists()) {
-        ditte.open();
-        ditte.first();
-        if (!ditte.eof()) {
-            const char *campi[] = {"RagSoc1", "Indirizzo", "Cap", "Citta", "Provincia", "CF", "PI"};
-            for (int i = 0; i < 7; ++i) ditta[i] = ditte.fieldByName(campi[i]).asString();
-        }
-    }
-    const char *nomi[] = {"RagSocDitta", "IndirizzoDitta", "CapDitta", "CittaDitta",
-                          "ProvinciaDitta", "CFDitta", "PIDitta"};
-    for (int i = 0; i < 7; ++i) v.push_back({nomi[i], ditta[i]});
+    AggiungiDatiDitta(v, m_lavoroDir);
     return v;
 }
 
