@@ -202,5 +202,27 @@ TEST_F(EsportazioniAgentiTest, StatementsOnBothLayoutsWithSumsPerSupplier) {
     EXPECT_FALSE(handleNelRegistro(7).empty());
 }
 
+TEST_F(EsportazioniAgentiTest, EditReportOpensTheDesignerOnTheLayoutChosen) {
+    Esito e = chiama("ShowStRitAcFormX", 7,
+                     "window Stampa periodica situazione fornitori con ritenuta\n"
+                     "type EditDataIniziale 01/01/2019\n"
+                     "type EditDataFinale 31/12/2019\n"
+                     "click ButtonGenera\n"
+                     "click Edita Report\n"
+                     "answer OK Nessuna Lettera da Stampare!\n"
+                     "type EditDataIniziale 01/01/2024\n"
+                     "type EditDataFinale 31/12/2024\n"
+                     "click ButtonGenera\n"
+                     "choose RadioGroupReport Report 2\n"
+                     "click Edita Report\n"
+                     "window Design Lists\n"
+                     "close\n"
+                     "window Stampa periodica situazione\n"
+                     "close\n");
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(contiene(e.err, "[message] Nessuna Lettera da Stampare!")) << e.err;
+    EXPECT_TRUE(contiene(e.err, "[window] Design Lists - STRITAC1.lst")) << e.err;
+}
+
 } // namespace
 } // namespace bpx::test
