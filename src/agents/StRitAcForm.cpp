@@ -283,15 +283,18 @@ void TStRitAcForm::ButtonNuovoClick() {
     m_grigliaSituazione->ricarica();
 }
 
+Definizioni TStRitAcForm::VariabiliCorrenti() {
+    const std::optional<Date> dal = parseDate(m_dataIniziale->text().toStdString());
+    return m_situazione.Variabili(dal ? dal->year() : 0);
+}
+
 LavoroStampa TStRitAcForm::lavoroStampa() {
     tables::Table &t = m_situazione.Situazione();
-    const std::optional<Date> dal = parseDate(m_dataIniziale->text().toStdString());
-    const int anno = dal ? dal->year() : 0;
     LavoroStampa lavoro;
     lavoro.finestra = this;
     lavoro.progetto = ProgettoScelto();
     lavoro.tabella = &t;
-    lavoro.variabili = [this, anno] { return m_situazione.Variabili(anno); };
+    lavoro.variabili = [this] { return VariabiliCorrenti(); };
     lavoro.campi = [this] { return m_situazione.Campi(); };
     lavoro.chiave = [&t] { return t.fieldByName("Fornitore").asString(); };
     lavoro.azzeraSomme = true;

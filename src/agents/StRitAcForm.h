@@ -55,6 +55,8 @@ public:
     GrigliaStampe *GrigliaSituazione() const { return m_grigliaSituazione; }
     // The layout file of the report chosen.
     std::string ProgettoScelto() const;
+    // The variables of the current statement row; "Anno" is the year of the period's start.
+    Definizioni VariabiliCorrenti();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -207,6 +207,17 @@ TEST_F(FinestreTest, StatementRowAddedByHandWithADuplicateKeyIsRefused) {
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
+TEST_F(FinestreTest, StatementYearFollowsTheStartOfThePeriod) {
+    auto finestra = std::make_unique<TStRitAcForm>(nullptr, *dataModule, Clock::fixedOn(Date::fromYmd(2006, 1, 20)));
+    finestra->show();
+    trova<QLineEdit>(finestra.get(), "EditDataIniziale")->setText("15/12/2004");
+    trova<QLineEdit>(finestra.get(), "EditDataFinale")->setText("15/02/2005");
+    finestra->ButtonGeneraClick();
+    ASSERT_EQ(finestra->Situazione().Situazione().recordCount(), 1);
+    finestra->Situazione().Situazione().first();
+    EXPECT_EQ(ValoreDi(finestra->VariabiliCorrenti(), "Anno"), "2004");
+}
+
 TEST_F(FinestreTest, EnasarcoWindowGridAndPrintMessages) {
     auto finestra = std::make_unique<TEnasarcForm>(nullptr, *dataModule, Clock::fixedOn(Date::fromYmd(2006, 1, 20)));
     finestra->show();
