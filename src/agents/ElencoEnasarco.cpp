@@ -10,7 +10,6 @@
 #include "lookups/ImportoInLettere.h"
 #include "lookups/SpezzaNome.h"
 #include "platform/firebird/Firebird.h"
-#include "platform/ui/Dialogs.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
@@ -50,10 +49,7 @@ void ElencoEnasarco::Rilascia() { RilasciaTabella(m_fornEna, kNomeBase); }
 
 bool ElencoEnasarco::GeneraElenco(const std::string &testoAnno) {
     const std::optional<int> anno = LeggiAnno(testoAnno);
-    if (!anno) {
-        ui::showWarning("Attenzione: Anno impostato non valido impossibile continuare");
-        return false;
-    }
+    if (!anno) return false;
     PreparaTabellaLavoro(m_fornEna, StrutturaFornEna());
 
     tables::Table causali(joinPath(m_lavoroDir, "INITAB/CAURITA"), "CAURITA.DB");

@@ -9,7 +9,6 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "lookups/SpezzaNome.h"
-#include "platform/ui/Dialogs.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
@@ -36,10 +35,7 @@ void ElencoRappresentanti::Rilascia() { RilasciaTabella(m_lettRap, kNomeBase); }
 
 bool ElencoRappresentanti::GeneraElenco(const std::string &testoAnno) {
     const std::optional<int> anno = LeggiAnno(testoAnno);
-    if (!anno) {
-        ui::showWarning("Attenzione: Anno impostato non valido impossibile continuare");
-        return false;
-    }
+    if (!anno) return false;
     PreparaTabellaLavoro(m_lettRap, StrutturaLettRap());
 
     const Date dal = Date::fromYmd(*anno, 1, 1), al = Date::fromYmd(*anno, 12, 31);

@@ -3,18 +3,11 @@
 // amount, printed on the layout "FORNENA.lst". Modeless; its position is kept under situation 7.
 #pragma once
 #include "agents/ElencoEnasarco.h"
-#include "common/Clock.h"
-
-#include <QWidget>
-
-class QLineEdit;
+#include "agents/FinestraElencoAnnuale.h"
 
 namespace bpx {
 
-class TDataModuleBrinaPX;
-class GrigliaStampe;
-
-class TEnasarcForm : public QWidget {
+class TEnasarcForm : public FinestraElencoAnnuale {
     Q_OBJECT
 public:
     TEnasarcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio);
@@ -24,20 +17,14 @@ public:
     void ButtonStampaClick();
 
     ElencoEnasarco &Elenco() { return m_elenco; }
-    GrigliaStampe *Griglia() const { return m_griglia; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void rilascia() override { m_elenco.Rilascia(); }
 
 private:
     void impostaGriglia();
 
-    TDataModuleBrinaPX &m_dataModule;
-    Clock m_orologio;
     ElencoEnasarco m_elenco;
-    bool m_chiusa = false;
-    QLineEdit *m_editAnno = nullptr;
-    GrigliaStampe *m_griglia = nullptr;
 };
 
 } // namespace bpx

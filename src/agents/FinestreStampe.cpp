@@ -58,4 +58,12 @@ void EseguiAzione(const std::function<void()> &azione) {
     }
 }
 
+void InserisciRigaNuova(const std::function<void()> &inserisci) {
+    try {
+        inserisci();
+    } catch (const std::exception &) {
+        ui::showError("Errore assegnazione dati: rieseguire l'operazione di inserimento nuova riga!");
+    }
+}
+
 } // namespace bpx

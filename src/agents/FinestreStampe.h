@@ -22,5 +22,8 @@ QHBoxLayout *BottoniOkCancel(QDialog *dialogo);
 void CentraSulloSchermo(QWidget *finestra);
 // Runs the action; an error it raises is shown in an error box with its text.
 void EseguiAzione(const std::function<void()> &azione);
+// Appends the row typed in a new-row dialog; a value that does not fit (or a key already there) is
+// reported with the product's message, and no row is left.
+void InserisciRigaNuova(const std::function<void()> &inserisci);
 
 } // namespace bpx

@@ -1,22 +1,15 @@
 #include "agents/RappresForm.h"
 
+#include "agents/FinestreStampe.h"
 #include "agents/GrigliaStampe.h"
 #include "agents/ProceduraStampa.h"
-#include "agents/FinestreStampe.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/DataModuleBrinaPX.h"
-#include "settings/PosizioneFinestra.h"
 #include "settings/TabXForm.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace bpx {
 
@@ -45,41 +38,15 @@ RigaRappresentante TNew1Form::Riga() const {
 }
 
 TRappresForm::TRappresForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio)
-    : QWidget(owner, Qt::Window), m_dataModule(dataModule), m_orologio(orologio),
+    : FinestraElencoAnnuale(owner, dataModule, orologio, "Lettera riepilogativa Rappresentanti", "dei rappresentanti",
+                            static_cast<int>(TDataModuleBrinaPX::Situazione::Rappres)),
       m_elenco(dataModule.TabX(), dataModule.TabX().GetV("LavoroDir"), dataModule.TabX().GetV("TempDir")) {
     setObjectName("RappresForm");
-    setWindowTitle(QString::fromStdString("Lettera riepilogativa Rappresentanti - Ditta: " +
-                                          dataModule.TabX().GetDitta()));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Questa procedura effettua la stampa della lettera riepilogativa annuale", this));
-    layout->addWidget(new QLabel("dei rappresentanti", this));
-    auto *riga = new QHBoxLayout;
-    QPushButton *anno = Bottone(this, "ButtonAnno", "Anno di riferimento", riga);
-    m_editAnno = CampoTesto(this, "EditAnno", 4);
-    connect(anno, &QPushButton::clicked, m_editAnno, [this] { m_editAnno->setFocus(); });
-    riga->addWidget(m_editAnno);
-    riga->addStretch();
-    layout->addLayout(riga);
-    auto *bottoni = new QHBoxLayout;
-    connect(Bottone(this, "ButtonGeneraElenco", "&Genera Elenco", bottoni), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonGeneraElencoClick(); }); });
-    connect(Bottone(this, "ButtonNuovo", "&Nuovo", bottoni), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonNuovoClick(); }); });
-    connect(Bottone(this, "ButtonStampa", "&Stampa", bottoni), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonStampaClick(); }); });
-    connect(Bottone(this, "ButtonChiudi", "Ch&iudi", bottoni), &QPushButton::clicked, this, &QWidget::close);
-    layout->addLayout(bottoni);
-    m_griglia = new GrigliaStampe(this);
-    m_griglia->setObjectName("DBGridLettRap");
-    m_griglia->collega(&m_elenco.Tabella());
+    aggiungiComando("ButtonGeneraElenco", "&Genera Elenco", [this] { ButtonGeneraElencoClick(); });
+    aggiungiComando("ButtonNuovo", "&Nuovo", [this] { ButtonNuovoClick(); });
+    aggiungiComando("ButtonStampa", "&Stampa", [this] { ButtonStampaClick(); });
+    completa(m_elenco.Tabella(), "DBGridLettRap");
     impostaGriglia();
-    layout->addWidget(m_griglia, 1);
-
-    resize(640, 480);
-    CentraSulloSchermo(this);
-    TTabXForm &store = dataModule.TabX();
-    RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::Rappres),
-                        store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
 }
 
 TRappresForm::~TRappresForm() = default;
@@ -95,20 +62,16 @@ void TRappresForm::impostaGriglia() {
 void TRappresForm::ButtonGeneraElencoClick() {
     {
         const GrigliaCongelata congelata(m_griglia);
-        m_elenco.GeneraElenco(m_editAnno->text().toStdString());
+        m_elenco.GeneraElenco(anno());
     }
     impostaGriglia();
 }
 
 void TRappresForm::ButtonNuovoClick() {
     if (!m_elenco.Tabella().isOpen()) return;
-    TNew1Form dialogo(this, m_dataModule.TabX().GetDitta());
+    TNew1Form dialogo(this, store().GetDitta());
     if (dialogo.exec() != 1) return;
-    try {
-        m_elenco.NuovaRiga(dialogo.Riga());
-    } catch (const std::exception &) {
-        ui::showError("Errore assegnazione dati: rieseguire l'operazione di inserimento nuova riga!");
-    }
+    InserisciRigaNuova([&] { m_elenco.NuovaRiga(dialogo.Riga()); });
     m_griglia->ricarica();
 }
 
@@ -119,31 +82,16 @@ void TRappresForm::ButtonStampaClick() {
         ui::showMessage("Nessuna Lettera da Stampare!");
         return;
     }
-    const std::string anno = m_editAnno->text().toStdString();
     LavoroStampa lavoro;
     lavoro.finestra = this;
-    lavoro.progetto = m_dataModule.TabX().GetV("StLettRapLST");
+    lavoro.progetto = store().GetV("StLettRapLST");
     lavoro.tabella = &t;
-    lavoro.variabili = [this, anno] { return m_elenco.Variabili(anno); };
+    lavoro.variabili = [this, anno = anno()] { return m_elenco.Variabili(anno); };
     lavoro.campi = [this] { return m_elenco.Campi(); };
     lavoro.chiave = [&t] { return t.fieldByName("CodiceFornitore").asString(); };
     lavoro.orologio = m_orologio;
-    {
-        const GrigliaCongelata congelata(m_griglia);
-        EseguiStampa(lavoro);
-    }
-}
-
-void TRappresForm::closeEvent(QCloseEvent *event) {
-    if (!m_chiusa) {
-        m_chiusa = true;
-        TTabXForm &store = m_dataModule.TabX();
-        SalvaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::Rappres),
-                       store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
-        m_griglia->scollega();
-        m_elenco.Rilascia();
-    }
-    QWidget::closeEvent(event);
+    const GrigliaCongelata congelata(m_griglia);
+    EseguiStampa(lavoro);
 }
 
 } // namespace bpx

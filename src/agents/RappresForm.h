@@ -3,18 +3,13 @@
 // position is kept under situation 6.
 #pragma once
 #include "agents/ElencoRappresentanti.h"
-#include "common/Clock.h"
+#include "agents/FinestraElencoAnnuale.h"
 
 #include <QDialog>
-#include <QWidget>
 
 class QLineEdit;
-class QPushButton;
 
 namespace bpx {
-
-class TDataModuleBrinaPX;
-class GrigliaStampe;
 
 // The new-row dialog of the agents' list.
 class TNew1Form : public QDialog {
@@ -28,7 +23,7 @@ private:
     QLineEdit *m_fornitore, *m_imponibile, *m_ritenuta, *m_tributo;
 };
 
-class TRappresForm : public QWidget {
+class TRappresForm : public FinestraElencoAnnuale {
     Q_OBJECT
 public:
     TRappresForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio);
@@ -39,20 +34,14 @@ public:
     void ButtonStampaClick();
 
     ElencoRappresentanti &Elenco() { return m_elenco; }
-    GrigliaStampe *Griglia() const { return m_griglia; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void rilascia() override { m_elenco.Rilascia(); }
 
 private:
     void impostaGriglia();
 
-    TDataModuleBrinaPX &m_dataModule;
-    Clock m_orologio;
     ElencoRappresentanti m_elenco;
-    bool m_chiusa = false;
-    QLineEdit *m_editAnno = nullptr;
-    GrigliaStampe *m_griglia = nullptr;
 };
 
 } // namespace bpx

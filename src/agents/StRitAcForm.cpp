@@ -229,10 +229,8 @@ void TStRitAcForm::ButtonFornitoriClick() {
     m_grigliaFornitori->viewport()->update();
     const std::optional<PeriodoPagamenti> periodo = controllaDate(true);
     if (!periodo) return;
-    {
-        const GrigliaCongelata congelata(m_grigliaFornitori);
-        m_situazione.GeneraFornitori(*periodo);
-    }
+    const GrigliaCongelata congelata(m_grigliaFornitori);
+    m_situazione.GeneraFornitori(*periodo);
 }
 
 void TStRitAcForm::ButtonSelezionaTuttiClick() {
@@ -275,11 +273,7 @@ void TStRitAcForm::ButtonNuovoClick() {
     if (!m_situazione.Situazione().isOpen()) return;
     TNew2Form dialogo(this, m_dataModule.TabX().GetDitta());
     if (dialogo.exec() != 1) return;
-    try {
-        m_situazione.NuovaRiga(dialogo.Riga());
-    } catch (const std::exception &) {
-        ui::showError("Errore assegnazione dati: rieseguire l'operazione di inserimento nuova riga!");
-    }
+    InserisciRigaNuova([&] { m_situazione.NuovaRiga(dialogo.Riga()); });
     m_grigliaSituazione->ricarica();
 }
 
@@ -309,10 +303,8 @@ void TStRitAcForm::ButtonStampaClick() {
         ui::showMessage("Nessuna Lettera da Stampare!");
         return;
     }
-    {
-        const GrigliaCongelata congelata(m_grigliaSituazione);
-        EseguiStampa(lavoroStampa());
-    }
+    const GrigliaCongelata congelata(m_grigliaSituazione);
+    EseguiStampa(lavoroStampa());
 }
 
 void TStRitAcForm::ButtonEditaReportClick() {

@@ -3,6 +3,7 @@
 #include "common/Date.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
+#include "platform/ui/Dialogs.h"
 #include "settings/TabelleLavoro.h"
 
 namespace bpx {
@@ -65,7 +66,10 @@ std::string PreparaTabellaLavoro(tables::Table &tabella, const tables::TableDef 
 
 std::optional<int> LeggiAnno(const std::string &testo) {
     const std::optional<long long> anno = parseInteger(trim(testo));
-    if (!anno || *anno < 1 || *anno > 9999) return std::nullopt;
+    if (!anno || *anno < 1 || *anno > 9999) {
+        ui::showWarning("Attenzione: Anno impostato non valido impossibile continuare");
+        return std::nullopt;
+    }
     return static_cast<int>(*anno);
 }
 

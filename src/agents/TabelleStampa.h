@@ -20,7 +20,8 @@ tables::TableDef StrutturaLisFor();
 // is created with def (folder first) and opened. Returns the rule's answer.
 std::string PreparaTabellaLavoro(tables::Table &tabella, const tables::TableDef &def);
 
-// Year of the agents' and Enasarco lists: a whole number that makes a date; nullopt otherwise.
+// Year of the agents' and Enasarco lists: a whole number that makes a date; otherwise nullopt, after
+// the warning "Attenzione: Anno impostato non valido impossibile continuare".
 std::optional<int> LeggiAnno(const std::string &testo);
 
 } // namespace bpx

@@ -1,39 +1,15 @@
-// Fixture of the letters' tests: a demo installation for the test program (each test runs in its own
-// process, so a test may rewrite the invoices with withholding it reads), a call context built as the
-// frame builds it for the windows (LavoroDir, TempDir, BinDir, Archivio, the layouts' paths), boxes
-// answered by scripts with the transcript kept, and helpers to write FATTRA.DB rows and suppliers.
+// Fixture of the letters' tests: the lookups' fixture (a demo installation per test program, boxes
+// answered by scripts, the transcript kept) with the call context the frame builds for the letter
+// windows (LavoroDir, TempDir, BinDir, Archivio, the layouts' paths), and helpers to write FATTRA.DB rows
+// and suppliers.
 #pragma once
 #include "common/Date.h"
-#include "common/Paths.h"
-#include "host/demo/DemoInstallazione.h"
-#include "platform/firebird/Firebird.h"
-#include "platform/tables/Table.h"
-#include "platform/ui/Automation.h"
-#include "settings/DataModuleBrinaPX.h"
-#include "settings/TabXForm.h"
-#include "support/TestSupport.h"
+#include "lookups/LookupsFixture.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace bpx::test {
-
-inline const demo::PercorsiDemo &Installazione() {
-    static TempDir cartella;
-    static const demo::PercorsiDemo percorsi = [] {
-        const std::string home = cartella.path() + "/inst";
-        demo::CreaInstallazioneDemo(home);
-        return demo::Percorsi(home);
-    }();
-    return percorsi;
-}
 
 // One invoice with withholding, as FATTRA.DB holds it (dates "dd/MM/yyyy", "" for none).
 struct FatturaRa {
@@ -43,32 +19,8 @@ struct FatturaRa {
     std::string scadenzaEnasarco, scadenzaVers;
 };
 
-class AgentsFixture : public ::testing::Test {
+class AgentsFixture : public LookupsFixture {
 protected:
-    void SetUp() override {
-        setenv("BPX_UI_TIMEOUT", "3", 1);
-        ui::ensureApplication();
-        ui::Automation::setFailureHandler([this](const std::string &message) {
-            failures.push_back(message);
-            QTimer::singleShot(0, [] {
-                if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
-            });
-        });
-        ui::setTranscriptSink([this](const std::string &line) { lines.push_back(line); });
-        percorsi = Installazione();
-        setenv("BRINAPX_HOME", percorsi.home.c_str(), 1);
-    }
-
-    void TearDown() override {
-        dataModule.reset();
-        store.reset();
-        ui::Automation::stop();
-        ui::Automation::setFailureHandler({});
-        ui::setTranscriptSink({});
-        unsetenv("BPX_UI_TIMEOUT");
-        QCoreApplication::processEvents();
-    }
-
     // As the frame does for the letter windows.
     void apriContesto(std::uint32_t utente = demo::kUtenteDemo) {
         store = std::make_unique<TTabXForm>(TTabXForm::Modo::Database, percorsi.home);
@@ -90,21 +42,6 @@ protected:
         store->IBDatabase1().disconnect();
         ASSERT_TRUE(store->ConnettiDatabase1("Archivio"));
         dataModule = std::make_unique<TDataModuleBrinaPX>(*store);
-    }
-
-    void copione(const std::string &script) { ui::Automation::startFromText(script); }
-    bool copioneFinito() const { return ui::Automation::instance() && ui::Automation::instance()->finished(); }
-
-    bool haRiga(const std::string &riga) const {
-        for (const auto &l : lines)
-            if (l == riga) return true;
-        return false;
-    }
-    std::string tutteLeRighe() const {
-        std::string t;
-        for (const auto &l : lines) t += l + "\n";
-        for (const auto &f : failures) t += "FAILURE: " + f + "\n";
-        return t;
     }
 
     // FATTRA.DB holds exactly these invoices.
@@ -143,11 +80,6 @@ protected:
         store->IBTransaction1().commitRetaining();
     }
 
-    demo::PercorsiDemo percorsi;
-    std::unique_ptr<TTabXForm> store;
-    std::unique_ptr<TDataModuleBrinaPX> dataModule;
-    std::vector<std::string> failures;
-    std::vector<std::string> lines;
 };
 
 // The rows of an open working table, one text per row: the fields named, joined by " | ".
