@@ -8,7 +8,6 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "lookups/ImportoInLettere.h"
-#include "lookups/SpezzaNome.h"
 #include "platform/firebird/Firebird.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
@@ -107,14 +106,8 @@ bool ElencoEnasarco::HaImporti() {
 Definizioni ElencoEnasarco::Variabili(const std::string &anno) {
     Definizioni v;
     const std::string codice = m_fornEna.fieldByName("CodiceFornitore").asString();
-    const auto [riga1, riga2] = SpezzaNome(m_fornEna.fieldByName("RagSoc").asString(), 32);
-    v.push_back({"RagSoc", riga1});
-    v.push_back({"RagSoc1", riga2});
-    const AnagraficaFornitore f = LeggiFornitore(m_store.IBDatabase1(), m_store.IBTransaction1(), codice);
-    v.push_back({"Indirizzo", f.indirizzo});
-    v.push_back({"Cap", f.cap});
-    v.push_back({"Citta", f.citta});
-    v.push_back({"Provincia", f.provincia});
+    AggiungiDestinatario(v, m_store.IBDatabase1(), m_store.IBTransaction1(), codice,
+                         m_fornEna.fieldByName("RagSoc").asString());
     const double importo = m_fornEna.fieldByName("ImportoEnasarco").asFloat();
     v.push_back({"TestoDichiarazione", "Con la presente dichiariamo di averVi trattenuto nell'anno " + anno +
                                            " l'importo di euro " + ImportoEnasarcoInCifre(importo) + ".= (" +

@@ -8,7 +8,6 @@
 #include "common/Date.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
-#include "lookups/SpezzaNome.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
@@ -97,14 +96,8 @@ void ElencoRappresentanti::NuovaRiga(const RigaRappresentante &riga) {
 Definizioni ElencoRappresentanti::Variabili(const std::string &anno) {
     Definizioni v;
     const std::string codice = m_lettRap.fieldByName("CodiceFornitore").asString();
-    const auto [riga1, riga2] = SpezzaNome(m_lettRap.fieldByName("RagSoc").asString(), 32);
-    v.push_back({"RagSoc", riga1});
-    v.push_back({"RagSoc1", riga2});
-    const AnagraficaFornitore f = LeggiFornitore(m_store.IBDatabase1(), m_store.IBTransaction1(), codice);
-    v.push_back({"Indirizzo", f.indirizzo});
-    v.push_back({"Cap", f.cap});
-    v.push_back({"Citta", f.citta});
-    v.push_back({"Provincia", f.provincia});
+    const AnagraficaFornitore f = AggiungiDestinatario(v, m_store.IBDatabase1(), m_store.IBTransaction1(), codice,
+                                                       m_lettRap.fieldByName("RagSoc").asString());
     v.push_back({"CodiceFiscale", f.cf});
     AggiungiDatiPersonali(v, LeggiDatiPersonali(m_store.IBDatabase1(), m_store.IBTransaction1(), codice));
     v.push_back({"TestoDichiarazione",

@@ -3,6 +3,7 @@
 
 #include "common/Cp1252.h"
 #include "common/Paths.h"
+#include "lookups/SpezzaNome.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 
@@ -60,6 +61,19 @@ std::string CodiceTributoDellaCausale(tables::Table &causali, std::optional<long
     if (!codice || !causali.isOpen()) return {};
     if (!causali.findKey({tables::Value{*codice}})) return {};
     return causali.fieldByName("CodiceTributo").asString();
+}
+
+AnagraficaFornitore AggiungiDestinatario(Definizioni &definizioni, firebird::Database &db, firebird::Transaction &tr,
+                                         const std::string &codice, const std::string &ragSoc) {
+    const auto [riga1, riga2] = SpezzaNome(ragSoc, 32);
+    definizioni.push_back({"RagSoc", riga1});
+    definizioni.push_back({"RagSoc1", riga2});
+    AnagraficaFornitore f = LeggiFornitore(db, tr, codice);
+    definizioni.push_back({"Indirizzo", f.indirizzo});
+    definizioni.push_back({"Cap", f.cap});
+    definizioni.push_back({"Citta", f.citta});
+    definizioni.push_back({"Provincia", f.provincia});
+    return f;
 }
 
 void AggiungiDatiPersonali(Definizioni &definizioni, const DatiPersonaliFornitore &dati) {

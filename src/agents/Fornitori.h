@@ -37,6 +37,12 @@ DatiPersonaliFornitore LeggiDatiPersonali(firebird::Database &db, firebird::Tran
 // CodiceTributo of the reason with that Codice in an open CAURITA.DB; empty when there is none.
 std::string CodiceTributoDellaCausale(tables::Table &causali, std::optional<long long> codice);
 
+// The addressee of a yearly letter: "RagSoc" and "RagSoc1" (the list's name over two lines of 32),
+// then "Indirizzo", "Cap", "Citta", "Provincia" of the supplier (empty when it is not in FORNITO).
+// Returns what was read, for the letter's further variables.
+AnagraficaFornitore AggiungiDestinatario(Definizioni &definizioni, firebird::Database &db, firebird::Transaction &tr,
+                                         const std::string &codice, const std::string &ragSoc);
+
 // "DataDiNascita" .. "ProvinciaDiNascita", as the letters and the statements define them.
 void AggiungiDatiPersonali(Definizioni &definizioni, const DatiPersonaliFornitore &dati);
 
