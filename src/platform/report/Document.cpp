@@ -72,12 +72,17 @@ std::vector<QString> TextMeasure::wrap(const FontSpec &font, const QString &text
     const QFontMetricsF fm = metrics(font);
     auto fits = [&](const QString &s) { return toScm(fm.horizontalAdvance(s)) <= width; };
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        // Blanks inside a line are kept as written (a number padded by Str$ keeps its width); a line
+        // broken at a blank starts with the next word.
         QString line;
-        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (fits(candidate)) { line = candidate; continue; }
-            if (!line.isEmpty()) out.push_back(line);
+        bool started = false;
+        for (const QString &word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = started ? line + QLatin1Char(' ') + word : word;
+            if (fits(candidate)) { line = candidate; started = true; continue; }
+            if (word.isEmpty()) continue;   // a blank at the break is dropped
+            if (!line.trimmed().isEmpty()) out.push_back(line);
             line = word;
+            started = true;
             while (!fits(line) && line.size() > 1) {   // a word wider than the line is broken
                 QString head = cut(font, line, width);
                 if (head.isEmpty()) head = line.left(1);

@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,9 +50,20 @@ Value valueOf(const std::string &text, FieldType type) {
     return Value::ofText(text);
 }
 
-std::string pdfFolder() {
-    if (const char *dir = std::getenv("BPX_REPORT_PDF"); dir && *dir) return dir;
-    return (QDir::tempPath() + QStringLiteral("/bpx-report")).toStdString();
+// The folder of headless PDFs: BPX_REPORT_PDF, else a folder of the user's own under the system's
+// temporary folder (never one another user made, where the letters could be read or replaced).
+std::string pdfFolder(std::string &error) {
+    if (const char *dir = std::getenv("BPX_REPORT_PDF"); dir && *dir) {
+        if (!QDir().mkpath(QString::fromUtf8(dir))) error = std::string("Impossibile creare la cartella ") + dir;
+        return dir;
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/bpx-report-") + QString::number(::getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid())
+        error = "La cartella " + folder.toStdString() + " non appartiene all'utente: PDF non scritto";
+    return folder.toStdString();
 }
 
 } // namespace
@@ -409,15 +422,20 @@ int ReportJob::previewDisplay(const std::string &projectFile, const std::string 
     d.pdf.clear();
     const QString name = QFileInfo(QString::fromStdString(projectFile.empty() ? d.projectFile : projectFile)).completeBaseName();
     if (headless()) {
-        const std::string folder = pdfFolder();
-        QDir().mkpath(QString::fromStdString(folder));
+        d.error.clear();
+        const std::string folder = pdfFolder(d.error);
+        if (!d.error.empty()) {
+            ui::transcript("[report] " + d.error);
+            return kOutputFailed;
+        }
         const std::string path = (QDir(QString::fromStdString(folder)).filePath(name + QStringLiteral(".pdf"))).toStdString();
         if (!d.document.writePdf(path, QString::fromStdString(d.title.empty() ? name.toStdString() : d.title), d.error)) {
             ui::transcript("[report] " + d.error);
-            return kBadProject;
+            return kOutputFailed;
         }
         d.pdf = path;
-        ui::transcript("[report] " + path + " (" + std::to_string(d.document.pages.size()) + " pagine)");
+        const size_t pages = d.document.pages.size();
+        ui::transcript("[report] " + path + " (" + std::to_string(pages) + (pages == 1 ? " pagina)" : " pagine)"));
         return kOk;
     }
     PreviewWindow window(parent ? parent : d.parent, d.document, name);

@@ -5,8 +5,9 @@
 //
 // Where the result goes: with BPX_REPORT_PDF=DIR the PDF is written into DIR as the layout's name with
 // ".pdf" (LETTRAP.lst -> DIR/LETTRAP.pdf, replaced when it exists); under a running automation script
-// without that variable, into the system's temporary folder "bpx-report"; otherwise the preview window
-// is shown. Every written PDF is announced by a transcript line "[report] FILE (N pagine)".
+// without that variable, into the user's own folder "bpx-report-UID" of the system's temporary folder;
+// otherwise the preview window is shown. Every written PDF is announced by a transcript line
+// "[report] FILE (N pagine)".
 //
 // Texts are UTF-8. Numbers given as text are read as the library writes them ("1234,5", "1.234,50").
 #pragma once
@@ -49,6 +50,7 @@ constexpr int kRepeatData = -998;       // page full: print the page (print()) a
 constexpr int kUserAborted = -99;       // the options dialog or the progress box was cancelled
 constexpr int kFileNotFound = -22;      // the layout file does not exist
 constexpr int kBadProject = -23;        // the layout file cannot be read as a project (see lastError())
+constexpr int kOutputFailed = -24;      // the PDF could not be written (see lastError())
 constexpr int kNotPrinting = -2;        // a print call outside printWithBoxStart ... printEnd
 
 // Settings of a job, as the product's procedures set them when they open it. They shape the engine's
@@ -110,7 +112,7 @@ public:
 
     // --- Result ------------------------------------------------------------------------------------
     // Shows the result of the last print (headless: writes the PDF, see above). projectFile names the
-    // print; an empty path keeps the preview next to the engine's own files. kOk.
+    // print; an empty path keeps the preview next to the engine's own files. kOk, or kOutputFailed.
     int previewDisplay(const std::string &projectFile, const std::string &path, QWidget *parent);
     // Deletes the preview files of that print. kOk.
     int previewDeleteFiles(const std::string &projectFile, const std::string &path);

@@ -221,7 +221,7 @@ LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::str
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(reloadButton, &QPushButton::clicked, this, &LayoutEditor::reload);
     connect(close, &QPushButton::clicked, this, [this] {
-        if (m_text->document()->isModified() &&
+        if (m_text->toPlainText() != m_saved &&
             ui::confirmYesNo("Il report è stato modificato. Salvare le modifiche?") && !save())
             return;
         accept();
@@ -232,8 +232,8 @@ LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::str
 
 void LayoutEditor::reload() {
     try {
-        m_text->setPlainText(QString::fromStdString(readLayoutText(m_path, &m_cp1252)));
-        m_text->document()->setModified(false);
+        m_saved = QString::fromStdString(readLayoutText(m_path, &m_cp1252));
+        m_text->setPlainText(m_saved);
         Layout::load(m_path);
         m_state->setText(QStringLiteral("Report letto: ") + QString::fromStdString(m_path));
     } catch (const std::exception &e) {
@@ -251,7 +251,7 @@ bool LayoutEditor::save() {
     const std::string bytes = m_cp1252 ? utf8ToCp1252(text) : text;
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.close();
-    m_text->document()->setModified(false);
+    m_saved = m_text->toPlainText();
     try {
         Layout::load(m_path);
         m_state->setText(QStringLiteral("Report salvato e riletto: ") + QString::fromStdString(m_path));

@@ -69,6 +69,7 @@ public:
 private:
     std::string m_path;
     bool m_cp1252 = false;
+    QString m_saved;   // the text as the file holds it: closing asks to save only when they differ
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_state = nullptr;
 };

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <regex>
 
+#include <QDir>
+#include <unistd.h>
+
 using namespace bpx::report;
 
 namespace {
@@ -236,6 +239,51 @@ TEST_F(Printing, TheOptionsDialogIsAnsweredByTheScript) {
         EXPECT_TRUE(hasLine("[window] Configurazione parametri di stampa"));
         bpx::ui::Automation::stop();
         lines.clear();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Where a headless print goes: the folder named by BPX_REPORT_PDF, or, under a script without it, a
+// folder of the user's own; a folder that cannot be made is a failure with its reason, not a success.
+TEST_F(Printing, HeadlessOutputFolders) {
+    std::ofstream(out.file("file")) << "x";
+    const std::string own = QDir::tempPath().toStdString() + "/bpx-report-" + std::to_string(::getuid());
+    const struct {
+        const char *name;
+        std::string env;     // empty: unset, under a script
+        int answer;
+        std::string pdf;
+    } cases[] = {
+        {"named folder, made when missing", out.file("nuova/cartella"), kOk, out.file("nuova/cartella/ELENCO.pdf")},
+        {"under a script", "", kOk, own + "/ELENCO.pdf"},
+        {"a file where the folder should be", out.file("file/sotto"), kOutputFailed, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        if (c.env.empty()) {
+            unsetenv("BPX_REPORT_PDF");
+            bpx::ui::Automation::startFromText("# nothing to do\n");
+        } else {
+            setenv("BPX_REPORT_PDF", c.env.c_str(), 1);
+        }
+        ReportJob job(clock);
+        ASSERT_EQ(job.printWithBoxStart(ProjectType::List, project, Destination::Preview, BoxType::None, nullptr, "x"), kOk);
+        job.defineVariable("Cliente", "Alfa");
+        job.print();
+        job.printEnd();
+        EXPECT_EQ(job.previewDisplay(project, "", nullptr), c.answer);
+        EXPECT_EQ(job.lastPdf(), c.pdf);
+        if (c.answer == kOk) {
+            EXPECT_TRUE(hasLine("[report] " + c.pdf + " (1 pagina)"));
+            std::remove(c.pdf.c_str());
+        } else {
+            EXPECT_TRUE(hasLine("[report] Impossibile creare la cartella " + c.env)) << job.lastError();
+        }
+        bpx::ui::Automation::stop();
     }
 }
 
