@@ -148,7 +148,7 @@ void SituazioneRitenute::NuovaRiga(const RigaSituazione &r) {
 
 Definizioni SituazioneRitenute::Variabili(int anno) {
     Definizioni v;
-    v.push_back({"Anno", std::to_string(anno)});
+    v.push_back({"Anno", anno > 0 ? std::to_string(anno) : std::string()});
     const std::string codice = m_stRitAc.fieldByName("Fornitore").asString();
     const AnagraficaFornitore f = LeggiFornitore(m_store.IBDatabase1(), m_store.IBTransaction1(), codice);
     v.push_back({"RagSoc", f.ragSoc});

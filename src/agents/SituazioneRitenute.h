@@ -53,7 +53,7 @@ public:
     // a key that is already there.
     void NuovaRiga(const RigaSituazione &riga);
 
-    // The statement of the current row. anno: the year of the period's start.
+    // The statement of the current row. anno: the year of the period's start (0: none, "Anno" empty).
     Definizioni Variabili(int anno);
     Definizioni Campi();
 
