@@ -237,6 +237,10 @@ std::pair<long long, long long> TContabilizzaFattura::NuoviNumeri(const Date &da
 
 void TContabilizzaFattura::RegistraTestata() {
     try {
+        if (PrimaDellaTestata)
+            PrimaDellaTestata(Intero(m_pnota.fieldByName("CodiceInterno").asFloat()),
+                              m_pnota.fieldByName("DataRegistrazione").asDate(),
+                              Intero(m_pnota.fieldByName("NRegistrazione").asFloat()));
         m_pnota.post();
     } catch (...) {
         m_pnota.cancel();

@@ -12,6 +12,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,6 +76,9 @@ public:
     bool HaBlocco() const;
     // TestProtocollo shows its messages only while this is on; the batch analysis turns it off.
     bool MostraMessaggi = true;
+    // Called with the CodiceInterno, registration date and number of every new entry just before its
+    // header is stored, so that a run can record what it is about to write and undo it after a crash.
+    std::function<void(long long codice, const Date &data, long long numero)> PrimaDellaTestata;
     const ImpostazioniContabilizzazione &Impostazioni() const { return m_impostazioni; }
 
     // The invoice entry: header, customer or supplier line, counterpart or reason-code lines, row-account
