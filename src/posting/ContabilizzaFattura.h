@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,9 @@ private:
     firebird::Query m_queryAux1, m_queryRighe;
     std::optional<BloccoPrimaNota> m_blocco;     // taken once the tables are open
 
+    // Accounts already normalised by this engine: NormConto opens the chart for every code, which would
+    // be most of the cost of a long run; the chart does not change under a poster.
+    mutable std::unordered_map<std::string, std::string> m_contiNormalizzati;
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
     std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
 };
