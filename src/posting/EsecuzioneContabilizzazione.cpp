@@ -126,10 +126,12 @@ private:
     std::map<std::tuple<std::string, long long, long long>, long long> m_eccezioni;
 };
 
-std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &lista) {
-    // A cursor of its own, so that the caller's (a grid's) stays where it is.
-    tables::Table t(lista.directory(), lista.fileName());
-    t.open();
+std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &t) {
+    // Read through the caller's cursor (the analysis may hold the list exclusively), which is put back
+    // where it stood.
+    const bool aperta = t.isOpen();
+    if (!aperta) t.open();
+    const tables::Bookmark dove = t.bookmark();
     std::vector<RecordLista> righe;
     for (t.first(); !t.eof(); t.next()) {
         RecordLista r;
@@ -140,6 +142,8 @@ std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &lista) {
         r.causale2 = t.fieldByName(lf::kCausale2).asInteger();
         righe.push_back(std::move(r));
     }
+    if (!aperta) t.close();
+    else if (dove.valid() && t.bookmarkValid(dove)) t.gotoBookmark(dove);
     return righe;
 }
 
