@@ -127,6 +127,8 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     std::cout << "Fatture contabilizzate: " << esito.Registrate << "\n";
     if (esito.GiaRegistrate) std::cout << "Già contabilizzate, saltate: " << esito.GiaRegistrate << "\n";
     if (esito.Segnate) std::cout << "Già presenti in prima nota, segnate: " << esito.Segnate << "\n";
+    if (esito.NonRegistrate)
+        std::cout << "Con una registrazione incompleta già in prima nota, da verificare: " << esito.NonRegistrate << "\n";
     std::cout << "Registrazioni scritte: " << esito.Registrazioni << ", righe: " << esito.Righe << "\n";
     if (!esito.Riepilogo.empty()) StampaRiepilogo(esito.Riepilogo, "  ");
 

@@ -14,7 +14,8 @@
 // Against double posting the run also re-reads REGISTRATO of each invoice before posting it (a second
 // run over the same list posts nothing), and, finding in the journal an invoice entry already written
 // for an invoice still unposted (a journal written by an older program that died before its
-// write-back), marks the invoice with that entry instead of posting it again.
+// write-back), marks the invoice with that entry instead of posting it again — provided the entry has its
+// lines and balances; an incomplete one is reported and the invoice left alone for a check by hand.
 #include "posting/EsecuzioneContabilizzazione.h"
 
 #include "common/Arrotonda.h"
@@ -104,6 +105,7 @@ private:
     long long Effetti(const RecordLista &r, const FatturaLetta &f, const TipoDocumentoLetto &t, double daPagare,
                       long long codice);
     void ControllaSaldo(long long codice, const RecordLista &r);
+    bool RegistrazioneIntera(long long codice);
     void ScriviRegistrato(const FatturaLetta &f, long long codice, long long nRegistrazione);
     bool Effetto(long long tipoPagamento);
     long long CausaleGiroDaEccezioni(const std::string &tipoDocumento, long long tipoPagamento, long long banca);
@@ -118,7 +120,7 @@ private:
     firebird::Query m_query, m_queryAux;
     std::unique_ptr<TContabilizzaFattura> m_motore;
     std::unique_ptr<NotaContabilizzazione> m_nota;
-    tables::Table m_tipiPag, m_scadenze, m_scadenzePerCodice;
+    tables::Table m_tipiPag, m_scadenze, m_scadenzePerCodice, m_righe;
     double m_tolleranza = 0.01;
     bool m_fatturaInCorso = false;
     std::map<std::string, std::optional<TipoDocumentoLetto>> m_tipiDoc;
@@ -183,6 +185,9 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
     m_scadenzePerCodice.setFileName(m_scadenze.fileName());
     m_scadenzePerCodice.setIndexName("CodiceInterno");
     m_scadenzePerCodice.open();
+    m_righe.setDirectory(m_dm.CartellaPNotaMov);
+    m_righe.setFileName("PNOTAMOV.DB");
+    m_righe.open();
 
     tables::Table testate(m_dm.CartellaPNota, "PNOTA.DB"), movimenti(m_dm.CartellaPNotaMov, "PNOTAMOV.DB");
     testate.open();
@@ -373,6 +378,15 @@ void Esecuzione::Fattura(const RecordLista &r) {
     bool registrata = false;
     if (Fatture()) {
         const long long esistente = m_motore->CercaRegistrazioneFattura(d);
+        if (esistente >= 0 && !RegistrazioneIntera(esistente)) {
+            // Not the invoice's entry as posting writes it: neither posted again nor marked with it.
+            m_nota->Chiudi();
+            m_fatturaInCorso = false;
+            ++m_esito.NonRegistrate;
+            m_esito.Riepilogo += "\r\n" + descrizione + ": registrazione incompleta o squadrata già presente in prima "
+                                 "nota (cod.int: " + std::to_string(esistente) + "), fattura non contabilizzata: verificare";
+            return;
+        }
         if (esistente >= 0) {
             if (m_par.Acquisti) nRegistrazione = m_motore->OttieniNRegistrazione(esistente);
             ScriviRegistrato(f, esistente, nRegistrazione);
@@ -435,6 +449,12 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const FatturaLetta &
     if (f.art15A > 0) m.GeneraMovimentoIvaEsArt15(d.Causale, codice, f.art15A);
     ControllaSaldo(codice, r);
     return codice;
+}
+
+// An entry with lines that balance.
+bool Esecuzione::RegistrazioneIntera(long long codice) {
+    m_righe.setRange({Value{static_cast<double>(codice)}}, {Value{static_cast<double>(codice)}});
+    return !m_righe.isEmpty() && m_motore->DeterminaSquadratura(codice) == 0;
 }
 
 void Esecuzione::ControllaSaldo(long long codice, const RecordLista &r) {

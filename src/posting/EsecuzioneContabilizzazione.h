@@ -24,6 +24,7 @@ struct EsitoContabilizzazione {
     long long Registrate = 0;               // invoices posted (bills only: invoices with a transfer entry)
     long long GiaRegistrate = 0;            // found posted when re-read: skipped
     long long Segnate = 0;                  // entry already in the journal: marked, not posted again
+    long long NonRegistrate = 0;            // an incomplete entry already there: left for a check by hand
     long long Registrazioni = 0;            // journal entries written
     long long Righe = 0;                    // journal lines written
     std::vector<long long> Squadrate;       // entries whose lines do not balance

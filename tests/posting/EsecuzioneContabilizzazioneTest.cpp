@@ -106,6 +106,32 @@ TEST_F(EsecuzioneContabilizzazioneTest, NessunaFatturaRegistrataDueVolte) {
     EXPECT_EQ(Marcatura("F3"), (std::pair<std::string, std::string>{"1", std::to_string(codice)}));
     EXPECT_EQ(Testate().size(), 3u);
     OgniRegistrazioneQuadra();
+
+    // Only a header of F4 in the journal: neither marked with it nor posted again, but reported.
+    const FatturaProva e = Semplice("F4", "4", Giorno(8, 3));
+    Archivia(false, e);
+    {
+        TContabilizzaFattura motore(*dataModule);
+        FatturaDaContabilizzare d = Vendita("4", Giorno(8, 3), 1220, 1000, 1000);
+        d.IdFattura = "F4";
+        const long long testata = motore.InserisciFattura(d);
+        tables::Table righe = Tabella("PNOTAMOV");
+        righe.open();
+        righe.setRange({tables::Value{double(testata)}}, {tables::Value{double(testata)}});
+        while (!righe.isEmpty()) {
+            righe.first();
+            righe.deleteRecord();
+        }
+    }
+    Lista(false, {{&e, ""}});
+    Box(Conferma() + kTerminata);
+    const EsitoContabilizzazione quarta = Contabilizza();
+    EXPECT_EQ(quarta.NonRegistrate, 1);
+    EXPECT_EQ(quarta.Registrazioni, 0);
+    EXPECT_EQ(Marcatura("F4").first, "0");
+    EXPECT_NE(quarta.Riepilogo.find("registrazione incompleta o squadrata già presente in prima nota (cod.int: 4)"),
+              std::string::npos)
+        << quarta.Riepilogo;
 }
 
 // A purchase invoice gets back the registration number of its entry, which counts within its day.
