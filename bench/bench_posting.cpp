@@ -1,4 +1,4 @@
-// Batch posting: N sales invoices of one series (eight journal lines each: customer, reason-code
+// Batch posting: the analysis of N sales invoices, and N sales invoices of one series (eight journal lines each: customer, reason-code
 // remainder, two row accounts, bank charges, transport, two VAT rates) posted by the run the batch
 // window uses, beside the floor — a bare loop doing the same Firebird reads, the same journal inserts
 // with the same commits and the same UPDATE with commit-retaining per invoice. items_per_second is
@@ -9,6 +9,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Automation.h"
+#include "posting/AnalisiFatture.h"
 #include "posting/ContabilizzaFattura.h"
 #include "posting/EsecuzioneContabilizzazione.h"
 #include "posting/ImpostazioniDitta.h"
@@ -49,6 +50,7 @@ public:
             tables::Table(joinPath(p.lavoroDir, t.cartella), t.file).emptyTable();
         }
         Fatture(p.archivio, n);
+        Scadenze(p.lavoroDir, n);
         Lista(p.tempDir, n);
     }
 
@@ -97,6 +99,27 @@ private:
         }
         tr.commit();
         db.disconnect();
+    }
+
+    // One instalment per invoice, paid directly (no bill), for the whole amount.
+    static void Scadenze(const std::string &lavoroDir, int n) {
+        tables::Table t(joinPath(lavoroDir, "SCADCLI"), "SCADCLI.DB");
+        t.open();
+        for (int i = 1; i <= n; ++i) {
+            const Date data = Date::fromYmd(kAnno, 1, 1).addDays((i - 1) % 360);
+            t.append();
+            t.fieldByName("DataDocumento").setDate(data);
+            t.fieldByName("NumeroDocumento").setString(std::to_string(i));
+            t.fieldByName("CodicePersona").setString("1");
+            t.fieldByName("NumeroRata").setInteger(1);
+            t.fieldByName("DataScadenza").setDate(data);
+            t.fieldByName("ImportoRata").setFloat(1210.64);
+            t.fieldByName("TipoPagamento").setInteger(1);
+            t.fieldByName("CodiceInterno").setFloat(i);
+            t.fieldByName("Raggruppato").setInteger(0);
+            t.fieldByName("Contabilizzato").setInteger(0);
+            t.post();
+        }
     }
 
     static void Lista(const std::string &tempDir, int n) {
@@ -180,6 +203,35 @@ void BM_PostingRun(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PostingRun)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Analysis(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    const Ditta &ditta = DittaDi(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copia = std::make_unique<Copia>(ditta);
+        copia->lista.reset();   // the analysis takes the list itself
+        ui::Automation::startFromText("answer OK Analisi terminata\n");
+        ParametriContabilizzazione p;
+        p.Linea = "FT1";
+        p.Tipo = TipoContabilizzazione::FattureEdEffetti;
+        FiltroFatture filtro;
+        filtro.DataIniziale = "01/01/2024";
+        filtro.DataFinale = "31/12/2024";
+        auto analisi = std::make_unique<AnalisiFatture>(*copia->dataModule, false);
+        state.ResumeTiming();
+        const bool fatta = analisi->Analizza(p, filtro);
+        state.PauseTiming();
+        ui::Automation::stop();
+        if (!fatta || analisi->Elaborate() != n || !analisi->Riepilogo().empty())
+            state.SkipWithError(("analisi incompleta: " + analisi->Riepilogo().substr(0, 200)).c_str());
+        analisi.reset();
+        copia.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Analysis)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same reads and writes with nothing around them.
 void BM_PostingFloor(benchmark::State &state) {
