@@ -540,10 +540,17 @@ long long Esecuzione::Effetti(const RecordLista &r, const FatturaLetta &f, const
         return std::nullopt;
     };
 
+    auto giaContabilizzata = [&] {
+        return noCheck ? f.registrato : m_scadenze.fieldByName("Contabilizzato").asInteger() == 1;
+    };
+
+    // The customer line of the transfer carries the bills this transfer posts: a bill posted by an earlier
+    // transfer is not counted again (the product counted every bill of the invoice, which left a second
+    // transfer unbalanced by the bills already posted).
     double totaleEffetti = 0;
     for (const tables::Bookmark &b : rate) {
         m_scadenze.gotoBookmark(b);
-        if (!Effetto(m_scadenze.fieldByName("TipoPagamento").asInteger())) continue;
+        if (!Effetto(m_scadenze.fieldByName("TipoPagamento").asInteger()) || giaContabilizzata()) continue;
         if (const auto x = importo(false)) totaleEffetti += *x;
     }
 
@@ -566,8 +573,6 @@ long long Esecuzione::Effetti(const RecordLista &r, const FatturaLetta &f, const
         }
         totaleRate += m_scadenze.fieldByName("ImportoRata").asFloat();
         if (!Effetto(tipoPagamento)) continue;
-        const bool giaContabilizzata =
-            noCheck ? f.registrato : m_scadenze.fieldByName("Contabilizzato").asInteger() == 1;
         auto segnaContabilizzata = [&] {
             if (noCheck || m_scadenze.fieldByName("Contabilizzato").asInteger() == 1) return;
             m_nota->Rata(TabellaScadenze(), m_scadenze.fieldByName("CodiceInterno").asFloat());
@@ -575,7 +580,7 @@ long long Esecuzione::Effetti(const RecordLista &r, const FatturaLetta &f, const
             m_scadenze.fieldByName("Contabilizzato").setInteger(1);
             m_scadenze.post();
         };
-        if (*x > 0 && !giaContabilizzata) {
+        if (*x > 0 && !giaContabilizzata()) {
             if (codice < 0 && !giroFallito) {
                 codice = m_motore->GiroInCassaEffetti(static_cast<int>(causale), f.nDocumento, f.dataDocumento,
                                                       totaleEffetti, f.codicePersona, genere);

@@ -324,23 +324,30 @@ TEST_F(EsecuzioneContabilizzazioneTest, NullaSenzaBloccoListaOConferma) {
 
 // Bills: mode 0 posts the invoice and a transfer entry whose code goes to IDPNOTA; mode 2 posts the
 // transfer alone and writes nothing back; the bills' own flag or, with EffettiNoCheckCont 1, the
-// invoice's REGISTRATO tells what is already posted.
+// invoice's REGISTRATO tells what is already posted, and a bill already posted is not in the transfer.
 TEST_F(EsecuzioneContabilizzazioneTest, EffettiNeiModiZeroEDue) {
+    const Linee dueEffetti = {"A 05001000001 1.220,00", "D 05010000001 610,00 \" al 30/04/2024\"",
+                              "D 05010000001 610,00 \" al 31/05/2024\""};
     struct Caso {
         std::string nome;
         TipoContabilizzazione tipo;
         long long noCheck;
         std::string registrato;
+        int primaContabilizzata;         // Contabilizzato of the first instalment before the run
         size_t registrazioni;            // entries written
         std::vector<long long> flag;     // Contabilizzato of the two instalments afterwards
         std::string marcatura;           // REGISTRATO/IDPNOTA afterwards
+        Linee giro;                      // lines of the transfer entry
     };
     const std::vector<Caso> casi = {
-        {"fatture ed effetti", TipoContabilizzazione::FattureEdEffetti, 0, "0", 2, {1, 1}, "1/2"},
-        {"fatture ed effetti senza controllo", TipoContabilizzazione::FattureEdEffetti, 1, "0", 2, {0, 0}, "1/2"},
-        {"solo effetti", TipoContabilizzazione::SoloEffetti, 0, "1", 1, {1, 1}, "1/<NULL>"},
-        {"solo effetti senza controllo", TipoContabilizzazione::SoloEffetti, 1, "1", 0, {0, 0}, "1/<NULL>"},
-        {"solo fatture", TipoContabilizzazione::SoloFatture, 0, "0", 1, {0, 0}, "1/1"},
+        {"fatture ed effetti", TipoContabilizzazione::FattureEdEffetti, 0, "0", 0, 2, {1, 1}, "1/2", dueEffetti},
+        {"fatture ed effetti senza controllo", TipoContabilizzazione::FattureEdEffetti, 1, "0", 0, 2, {0, 0}, "1/2",
+         dueEffetti},
+        {"solo effetti", TipoContabilizzazione::SoloEffetti, 0, "1", 0, 1, {1, 1}, "1/<NULL>", dueEffetti},
+        {"solo effetti, il primo già contabilizzato", TipoContabilizzazione::SoloEffetti, 0, "1", 1, 1, {1, 1},
+         "1/<NULL>", {"A 05001000001 610,00", "D 05010000001 610,00 \" al 31/05/2024\""}},
+        {"solo effetti senza controllo", TipoContabilizzazione::SoloEffetti, 1, "1", 0, 0, {0, 0}, "1/<NULL>", {}},
+        {"solo fatture", TipoContabilizzazione::SoloFatture, 0, "0", 0, 1, {0, 0}, "1/1", {}},
     };
     for (const Caso &caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -352,7 +359,7 @@ TEST_F(EsecuzioneContabilizzazioneTest, EffettiNeiModiZeroEDue) {
         f.pagamento = 4;
         f.registrato = caso.registrato;
         Archivia(false, f);
-        Rate(false, f, {{1, Giorno(30, 4), 610}, {2, Giorno(31, 5), 610}});
+        Rate(false, f, {{1, Giorno(30, 4), 610, 2, caso.primaContabilizzata}, {2, Giorno(31, 5), 610}});
         Lista(false, {{&f, ""}});
         ImpostazioniContabilizzazione imp = LeggiImpostazioniDitta(lavoroDir);
         imp.EffettiNoCheckCont = caso.noCheck;
@@ -362,11 +369,10 @@ TEST_F(EsecuzioneContabilizzazioneTest, EffettiNeiModiZeroEDue) {
         EXPECT_EQ(Contabilizzate(false), caso.flag);
         const auto m = Marcatura("E1");
         EXPECT_EQ(m.first + "/" + m.second, caso.marcatura);
+        Linee giro;
         for (const TestataPNota &h : Testate())
-            if (h.causale == 20)
-                EXPECT_EQ(RigheDi(h.codiceInterno),
-                          (Linee{"A 05001000001 1.220,00", "D 05010000001 610,00 \" al 30/04/2024\"",
-                                 "D 05010000001 610,00 \" al 31/05/2024\""}));
+            if (h.causale == 20) giro = RigheDi(h.codiceInterno);
+        EXPECT_EQ(giro, caso.giro);
         OgniRegistrazioneQuadra();
     }
 }
