@@ -17,6 +17,8 @@
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
+#include <QString>
+
 #include <cctype>
 #include <cmath>
 
@@ -59,7 +61,9 @@ bool NomeSemplice(const std::string &nome) {
 bool StessaStruttura(const tables::TableDef &a, const tables::TableDef &b) {
     if (a.fields.size() != b.fields.size() || a.primaryKey != b.primaryKey) return false;
     for (size_t i = 0; i < a.fields.size(); ++i)
-        if (upper(a.fields[i].name) != upper(b.fields[i].name) || a.fields[i].type != b.fields[i].type) return false;
+        if (upper(a.fields[i].name) != upper(b.fields[i].name) || a.fields[i].type != b.fields[i].type ||
+            a.fields[i].size != b.fields[i].size)
+            return false;
     return true;
 }
 
@@ -75,6 +79,37 @@ struct AnalisiFatture::Fattura {
     double imponibile[5] = {0, 0, 0, 0, 0};
     std::string codIva[5];
 };
+
+void CondizioniSelezione(firebird::Query &q, const std::string &alias, const ParametriContabilizzazione &p,
+                         const FiltroFatture &filtro, bool fornitori) {
+    const Date inizio = parseDate(trim(filtro.DataIniziale)).value_or(Date());
+    const Date fine = parseDate(trim(filtro.DataFinale)).value_or(Date());
+    const bool ricezione = p.Acquisti && p.FiltroRicezione;
+    const bool numeri = !trim(filtro.NumIniziale).empty();
+    fornitori = fornitori && p.Acquisti && !trim(filtro.ForIniziale).empty();
+    q.addLine("WHERE " + alias + "LINEA = :LINEA");
+    if (ricezione) q.addLine("AND " + alias + "RECEPTION_TIME >= :INIZIO AND " + alias + "RECEPTION_TIME <= :FINE");
+    else q.addLine("AND " + alias + "DATADOCUMENTO >= :INIZIO AND " + alias + "DATADOCUMENTO <= :FINE");
+    if (numeri) q.addLine("AND " + alias + "NDOCUMENTO >= :NUMINIZIALE AND " + alias + "NDOCUMENTO <= :NUMFINALE");
+    if (fornitori)
+        q.addLine("AND " + alias + "CODICEFORNITORE >= :FORINIZIALE AND " + alias + "CODICEFORNITORE <= :FORFINALE");
+    q.setParam("LINEA", trim(p.Linea));
+    if (ricezione) {
+        q.setParam("INIZIO", inizio.toItalian() + " 00:00:00");
+        q.setParam("FINE", fine.toItalian() + " 23:59:59");
+    } else {
+        q.setParam("INIZIO", inizio);
+        q.setParam("FINE", fine);
+    }
+    if (numeri) {
+        q.setParam("NUMINIZIALE", trim(filtro.NumIniziale));
+        q.setParam("NUMFINALE", trim(filtro.NumFinale));
+    }
+    if (fornitori) {
+        q.setParam("FORINIZIALE", trim(filtro.ForIniziale));
+        q.setParam("FORFINALE", trim(filtro.ForFinale));
+    }
+}
 
 AnalisiFatture::AnalisiFatture(TDataModuleBrinaPX &dataModule, bool acquisti)
     : m_dataModule(dataModule), m_acquisti(acquisti) {
@@ -176,38 +211,13 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
     m_contiRigheAttivi.reset();
     if (avanzamento) avanzamento(0);
 
-    const Date inizio = *parseDate(trim(filtro.DataIniziale));
-    const Date fine = *parseDate(trim(filtro.DataFinale));
-    const bool numeri = !trim(filtro.NumIniziale).empty();
-    const bool fornitori = m_acquisti && !trim(filtro.ForIniziale).empty();
-
     firebird::Query &q = *m_query;
     q.close();
     q.clearSql();
     q.addLine(std::string("SELECT A.* FROM ") + TabellaFatture() + " A LEFT JOIN LINEE B ON A.LINEA = B.NOME");
-    q.addLine("WHERE A.LINEA = :LINEA");
-    if (ricezione) q.addLine("AND A.RECEPTION_TIME >= :INIZIO AND A.RECEPTION_TIME <= :FINE");
-    else q.addLine("AND A.DATADOCUMENTO >= :INIZIO AND A.DATADOCUMENTO <= :FINE");
+    CondizioniSelezione(q, "A.", p, filtro, m_acquisti);
     q.addLine("AND ((B.OBBLIGOMOVMAG = '1' AND A.SCARICATO = '1') OR B.OBBLIGOMOVMAG = '0' OR B.OBBLIGOMOVMAG IS NULL)");
-    if (numeri) q.addLine("AND A.NDOCUMENTO >= :NUMINIZIALE AND A.NDOCUMENTO <= :NUMFINALE");
-    if (fornitori) q.addLine("AND A.CODICEFORNITORE >= :FORINIZIALE AND A.CODICEFORNITORE <= :FORFINALE");
     q.addLine(ricezione ? "ORDER BY A.RECEPTION_TIME, A.NDOCUMENTO" : "ORDER BY A.DATADOCUMENTO, A.NDOCUMENTO");
-    q.setParam("LINEA", trim(p.Linea));
-    if (ricezione) {
-        q.setParam("INIZIO", inizio.toItalian() + " 00:00:00");
-        q.setParam("FINE", fine.toItalian() + " 23:59:59");
-    } else {
-        q.setParam("INIZIO", inizio);
-        q.setParam("FINE", fine);
-    }
-    if (numeri) {
-        q.setParam("NUMINIZIALE", trim(filtro.NumIniziale));
-        q.setParam("NUMFINALE", trim(filtro.NumFinale));
-    }
-    if (fornitori) {
-        q.setParam("FORINIZIALE", trim(filtro.ForIniziale));
-        q.setParam("FORFINALE", trim(filtro.ForFinale));
-    }
 
     // The whole selection is read first: the checks run their own queries in the same transaction.
     std::vector<Fattura> fatture;
@@ -237,9 +247,15 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
         }
     }
 
-    for (const Fattura &f : fatture) {
-        Elabora(p, motore, f);
-        if (avanzamento) avanzamento(m_elaborate);
+    try {
+        for (const Fattura &f : fatture) {
+            Elabora(p, motore, f);
+            if (avanzamento) avanzamento(m_elaborate);
+        }
+    } catch (...) {
+        // The record being checked is dropped; what was listed before stays.
+        if (m_lista->state() != tables::TableState::Browse) m_lista->cancel();
+        throw;
     }
     m_lista->first();
     ui::showInformation("Analisi terminata");
@@ -454,7 +470,7 @@ void AnalisiFatture::ControlloPersona(const Fattura &f, long long movimentaCPart
         return;
     }
     // The list's field holds 20 characters; the short name is cut to fit, as the list only shows it.
-    m_lista->fieldByName(lf::kRagSoc).setString(persona.descrizione.substr(0, 20));
+    m_lista->fieldByName(lf::kRagSoc).setString(QString::fromStdString(persona.descrizione).left(20).toStdString());
     auto controlla = [&](const std::string &conto, const std::string &parole) {
         if (conto.empty() || !InPConti(conto)) Irregolarita(parole);
     };

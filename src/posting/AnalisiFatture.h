@@ -28,6 +28,13 @@ struct FiltroFatture {
     std::string ForIniziale, ForFinale;     // purchases: optional supplier range (compared as text)
 };
 
+// The conditions of a selection of invoices by the window's filters, from "WHERE" on, values bound:
+// the series, the document date range (or, for purchases filtered on it, the reception time from the
+// first day at 00:00:00 to the last at 23:59:59), the number range and, when fornitori, the supplier
+// range; ranges of numbers and codes compare as text. alias: "A." or empty.
+void CondizioniSelezione(firebird::Query &q, const std::string &alias, const ParametriContabilizzazione &parametri,
+                         const FiltroFatture &filtro, bool fornitori);
+
 class AnalisiFatture {
 public:
     // Reads the firm's settings, points the list at its folder under TempDir (the free-table rule may

@@ -146,7 +146,13 @@ void TContabilizzaFattureForm::costruisci() {
     for (int i = 0; i < 3; ++i) {
         m_tipo[i] = new QRadioButton(voci[i], m_editTipoContabilizzazione);
         lt->addWidget(m_tipo[i]);
-        connect(m_tipo[i], &QRadioButton::clicked, this, [this] { EditTipoContabilizzazioneClick(); });
+        connect(m_tipo[i], &QRadioButton::clicked, this, [this] {
+            try {
+                EditTipoContabilizzazioneClick();
+            } catch (const std::exception &e) {
+                ui::showError(e.what());
+            }
+        });
     }
     m_tipo[0]->setChecked(true);
     gruppi->addWidget(m_editTipoContabilizzazione);
@@ -202,9 +208,21 @@ void TContabilizzaFattureForm::costruisci() {
     fondo->addWidget(m_buttonChiudi);
     principale->addLayout(fondo);
 
-    connect(m_buttonAnalizza, &QPushButton::clicked, this, [this] { AnalizzaFattureButtonClick(); });
-    connect(m_buttonContabilizza, &QPushButton::clicked, this, [this] { ContabilizzaFattureButtonClick(); });
-    connect(m_buttonScadenze, &QPushButton::clicked, this, [this] { ButtonAnalisiScadenzeClick(); });
+    // An error that ends an action (database, table, a due date that cannot be) is shown in an error
+    // box; it never leaves through the event loop.
+    auto azione = [this](void (TContabilizzaFattureForm::*gestore)()) {
+        return [this, gestore] {
+            try {
+                (this->*gestore)();
+            } catch (const std::exception &e) {
+                ui::showError(e.what());
+            }
+        };
+    };
+    connect(m_buttonAnalizza, &QPushButton::clicked, this, azione(&TContabilizzaFattureForm::AnalizzaFattureButtonClick));
+    connect(m_buttonContabilizza, &QPushButton::clicked, this,
+            azione(&TContabilizzaFattureForm::ContabilizzaFattureButtonClick));
+    connect(m_buttonScadenze, &QPushButton::clicked, this, azione(&TContabilizzaFattureForm::ButtonAnalisiScadenzeClick));
     connect(m_buttonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(m_buttonChiudi, &QPushButton::clicked, this, [this] { close(); });
     connect(m_filtro[1], &QRadioButton::toggled, this, [this](bool ricezione) {
@@ -330,6 +348,19 @@ ParametriContabilizzazione TContabilizzaFattureForm::Parametri() const {
     return p;
 }
 
+FiltroFatture TContabilizzaFattureForm::Filtro() const {
+    FiltroFatture filtro;
+    filtro.DataIniziale = ss(m_editDataIniziale->text());
+    filtro.DataFinale = ss(m_editDataFinale->text());
+    filtro.NumIniziale = ss(m_editNumIniziale->text());
+    filtro.NumFinale = ss(m_editNumFinale->text());
+    if (m_acquisti) {
+        filtro.ForIniziale = ss(m_editForIniziale->text());
+        filtro.ForFinale = ss(m_editForFinale->text());
+    }
+    return filtro;
+}
+
 void TContabilizzaFattureForm::EditTipoContabilizzazioneClick() {
     m_analisi->SvuotaLista();
     m_grid->reloadFromTable();
@@ -358,15 +389,7 @@ void TContabilizzaFattureForm::occupato(bool si) {
 
 void TContabilizzaFattureForm::AnalizzaFattureButtonClick() {
     if (m_occupato) return;
-    FiltroFatture filtro;
-    filtro.DataIniziale = ss(m_editDataIniziale->text());
-    filtro.DataFinale = ss(m_editDataFinale->text());
-    filtro.NumIniziale = ss(m_editNumIniziale->text());
-    filtro.NumFinale = ss(m_editNumFinale->text());
-    if (m_acquisti) {
-        filtro.ForIniziale = ss(m_editForIniziale->text());
-        filtro.ForFinale = ss(m_editForFinale->text());
-    }
+    const FiltroFatture filtro = Filtro();
     occupato(true);
     struct Fine {
         TContabilizzaFattureForm *f;
@@ -407,11 +430,7 @@ void TContabilizzaFattureForm::ContabilizzaFattureButtonClick() {
 
 void TContabilizzaFattureForm::ButtonAnalisiScadenzeClick() {
     if (m_occupato) return;
-    FiltroFatture filtro;
-    filtro.DataIniziale = ss(m_editDataIniziale->text());
-    filtro.DataFinale = ss(m_editDataFinale->text());
-    filtro.NumIniziale = ss(m_editNumIniziale->text());
-    filtro.NumFinale = ss(m_editNumFinale->text());
+    const FiltroFatture filtro = Filtro();
     if (auto errore = ControlloScadenze::VerificaFiltro(filtro)) {
         ui::showWarning(*errore);
         return;

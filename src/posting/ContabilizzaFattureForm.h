@@ -2,6 +2,7 @@
 // or one invoice. A thin window: the filters and settings it gathers go to the analysis (AnalisiFatture),
 // the posting run and the instalment check (ControlloScadenze); it shows their list, report and count.
 #pragma once
+#include "posting/AnalisiFatture.h"
 #include "posting/ListaFatture.h"
 
 #include <QDialog>
@@ -23,7 +24,6 @@ class QRadioButton;
 namespace bpx {
 
 class TDataModuleBrinaPX;
-class AnalisiFatture;
 namespace ui {
 class DataGrid;
 class TableModel;
@@ -61,6 +61,7 @@ public:
 
     AnalisiFatture &Analisi() { return *m_analisi; }
     ParametriContabilizzazione Parametri() const;
+    FiltroFatture Filtro() const;
     const std::string &Riepilogo() const { return m_riepilogo; }
 
 protected:

@@ -30,11 +30,6 @@ std::vector<std::string> ControlloScadenze::Controlla(const ParametriContabilizz
     m_rate.clear();
     TTabXForm &store = m_dataModule.TabX();
     const std::string lavoroDir = store.GetV("LavoroDir");
-    const Date inizio = *parseDate(trim(filtro.DataIniziale));
-    const Date fine = *parseDate(trim(filtro.DataFinale));
-    const bool numeri = !trim(filtro.NumIniziale).empty();
-    const bool ricezione = m_acquisti && p.FiltroRicezione;
-
     struct Fattura {
         Date data;
         std::string numero, persona;
@@ -46,23 +41,8 @@ std::vector<std::string> ControlloScadenze::Controlla(const ParametriContabilizz
     {
         firebird::Query q(store.IBDatabase1(), store.IBTransaction1());
         q.addLine(std::string("SELECT * FROM ") + (m_acquisti ? "FATTURECAR" : "FATTURE"));
-        q.addLine("WHERE LINEA = :LINEA");
-        if (ricezione) q.addLine("AND RECEPTION_TIME >= :INIZIO AND RECEPTION_TIME <= :FINE");
-        else q.addLine("AND DATADOCUMENTO >= :INIZIO AND DATADOCUMENTO <= :FINE");
-        if (numeri) q.addLine("AND NDOCUMENTO >= :NUMINIZIALE AND NDOCUMENTO <= :NUMFINALE");
+        CondizioniSelezione(q, "", p, filtro, false);
         q.addLine("ORDER BY DATADOCUMENTO, NDOCUMENTO");
-        q.setParam("LINEA", trim(p.Linea));
-        if (ricezione) {
-            q.setParam("INIZIO", inizio.toItalian() + " 00:00:00");
-            q.setParam("FINE", fine.toItalian() + " 23:59:59");
-        } else {
-            q.setParam("INIZIO", inizio);
-            q.setParam("FINE", fine);
-        }
-        if (numeri) {
-            q.setParam("NUMINIZIALE", trim(filtro.NumIniziale));
-            q.setParam("NUMFINALE", trim(filtro.NumFinale));
-        }
         q.open();
         for (; !q.eof(); q.next()) {
             Fattura f;

@@ -58,7 +58,8 @@ inline tables::TableDef Struttura(bool acquisti) {
     using tables::FieldType;
     tables::TableDef d;
     d.fields.push_back({kDataDocumento, FieldType::Date, 0, false});
-    d.fields.push_back({kNDocumento, FieldType::String, 12, false});
+    // As wide as the invoices' own NDOCUMENTO: a longer number would not fit and stop the analysis.
+    d.fields.push_back({kNDocumento, FieldType::String, 15, false});
     if (acquisti)
         d.fields.push_back({kReceptionTime, FieldType::DateTime, 0, false});
     d.fields.push_back({kStatus, FieldType::String, 10, false});

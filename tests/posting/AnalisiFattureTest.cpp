@@ -99,10 +99,11 @@ protected:
     }
 
     // Without instalments of its own the invoice gets one cash instalment of the whole amount to pay.
-    void Inserisci(bool acquisto, const DatiFattura &t, std::vector<Scadenza> rate = {},
-                   const std::vector<RigaFattura> &righe = {}) {
+    // Returns the invoice's ID.
+    std::string Inserisci(bool acquisto, const DatiFattura &t, std::vector<Scadenza> rate = {},
+                          const std::vector<RigaFattura> &righe = {}) {
         if (rate.empty()) rate.push_back({1, t.daPagare, 1, t.data});
-        const std::string id = (acquisto ? "A" : "V") + t.linea + "-" + t.numero + "-" + t.persona;
+        const std::string id = (acquisto ? "A" : "V") + std::to_string(++m_fatture);
         Fattura(acquisto, id, t.linea, t.data, t.numero, t.persona, righe);
         Sql(std::string("UPDATE ") + (acquisto ? "FATTURECAR" : "FATTURE") +
                 " SET TIPODOCUMENTO = :TIPO, TOTALEDOCUMENTO = :TOT, TOTNETTODAPAGARE = :NETTO, TOTALEIVA = :IVA, "
@@ -143,15 +144,7 @@ protected:
             s.fieldByName("Contabilizzato").setInteger(r.contabilizzato);
             s.post();
         }
-    }
-
-    void ScriviDitCust(const std::function<void(tables::Table &)> &campi) const {
-        tables::Table t = Tabella("DITCUST");
-        t.open();
-        t.first();
-        t.edit();
-        campi(t);
-        t.post();
+        return id;
     }
 
     // One analysis over the given number range; the list as status/short name/giro code per number.
@@ -185,6 +178,7 @@ protected:
     }
 
     std::string tempDir;
+    int m_fatture = 0;
 };
 
 // Each case is one sales invoice (its number selects it) that differs from a sound one in one point.
@@ -290,8 +284,8 @@ TEST_F(AnalisiFattureTest, SelezioneEModoSoloEffetti) {
     DatiFattura mossa;
     mossa.numero = "1";
     mossa.linea = "FTM";
-    Inserisci(false, mossa);
-    Sql("UPDATE FATTURE SET SCARICATO = '1' WHERE ID = 'VFTM-1-1'");
+    const std::string id = Inserisci(false, mossa);
+    Sql("UPDATE FATTURE SET SCARICATO = '1' WHERE ID = :ID", [&](firebird::Query &q) { q.setParam("ID", id); });
     DatiFattura ferma = mossa;
     ferma.numero = "2";
     Inserisci(false, ferma);
@@ -434,20 +428,49 @@ TEST_F(AnalisiFattureTest, MessaggiDeiFiltri) {
               "Per proseguire si prega di impostare correttamente i numeri documento");
 }
 
+// A document number as long as the invoices allow and a short name longer than the list shows; a list
+// left by an older layout is made again.
+TEST_F(AnalisiFattureTest, CampiLunghiEListaDiAltraStruttura) {
+    Sql("UPDATE CLIENTI SET DESCRIZIONESINTETICA = 'Società Cooperativa Più Edile' WHERE CODICE = '1'");
+    DatiFattura t;
+    t.numero = "ABCDEFGHIJ/2024";
+    Inserisci(false, t);
+
+    const std::string cartella = joinPath(tempDir, lf::Cartella(false));
+    makeDirectories(cartella);
+    tables::TableDef vecchia = lf::Struttura(false);
+    vecchia.fields[1].size = 12;
+    tables::Table(cartella, lf::NomeFile(false)).createTable(vecchia);
+
+    AnalisiFatture analisi(*dataModule, false);
+    EXPECT_EQ(analisi.Lista().fileName(), lf::NomeFile(false));
+    const auto righe = Analizza(analisi, Vendite(), Filtro());
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_EQ(righe.begin()->first, "ABCDEFGHIJ/2024");
+    EXPECT_EQ(righe.begin()->second.status, "");
+    EXPECT_EQ(righe.begin()->second.ragSoc, "Società Cooperativa ");
+}
+
 // The journal held by another program: the analysis stops before touching the list.
 TEST_F(AnalisiFattureTest, PrimaNotaOccupata) {
     DatiFattura t;
     t.numero = "1";
     Inserisci(false, t);
+    t.numero = "2";
+    Inserisci(false, t);
     AnalisiFatture analisi(*dataModule, false);
-    Analizza(analisi, Vendite(), Filtro());
-    ASSERT_EQ(analisi.Lista().recordCount(), 1);
+    // The count follows every invoice examined, from 0.
+    std::vector<long long> conteggi;
+    Box("answer OK Analisi terminata");
+    ASSERT_TRUE(analisi.Analizza(Vendite(), Filtro(), [&](long long n) { conteggi.push_back(n); }));
+    EXPECT_EQ(conteggi, (std::vector<long long>{0, 1, 2}));
+    ASSERT_EQ(analisi.Lista().recordCount(), 2);
     TContabilizzaFattura altro(*dataModule);
     ASSERT_TRUE(altro.HaBlocco());
     Box("answer OK Attenzione: Impossibile proseguire la procedura di analizza fatture. La tabella della prima "
         "nota è utilizzata da un altro utente");
     EXPECT_FALSE(analisi.Analizza(Vendite(), Filtro()));
-    EXPECT_EQ(analisi.Lista().recordCount(), 1);
+    EXPECT_EQ(analisi.Lista().recordCount(), 2);
 }
 
 // The stored schedules against those the payment terms give: a matching one says nothing; amounts and
@@ -483,6 +506,27 @@ TEST_F(AnalisiFattureTest, ControlloRegolaritaScadenze) {
                                         "Fattura n° 2 del 15/03/2024: data scadenza (2° rata) non corretta",
                                         "Fattura n° 2 del 15/03/2024: manca scadenza della 3° rata"}));
     EXPECT_EQ(controllo.TabAnalisiTmp().size(), 3u);
+
+    // From the window: the anomalies in their own window, or a box when there is none.
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, {});
+    finestra.findChild<QComboBox *>("ComboLineaFatt")->setCurrentText("FT1");
+    finestra.findChild<QLineEdit *>("EditDataIniziale")->setText("01/03/2024");
+    finestra.findChild<QLineEdit *>("EditDataFInale")->setText("31/03/2024");
+    auto *numDa = finestra.findChild<QLineEdit *>("EditNumIniziale");
+    auto *numA = finestra.findChild<QLineEdit *>("EditNumFinale");
+    auto *controlla = finestra.findChild<QPushButton *>("ButtonAnalisiScadenze");
+    numDa->setText("1");
+    numA->setText("1");
+    Box("answer OK Non è stata rilevata nessuna anomalia");
+    controlla->click();
+    numA->setText("2");
+    RisposteBox &box = Box("window Esito controllo scadenze\nclose");
+    controlla->click();
+    box.Verifica();
+    EXPECT_TRUE(box.Mostrato("[window] Esito controllo scadenze"));
+    numA->clear();
+    Box("answer OK Per proseguire si prega di impostare correttamente i numeri documento");
+    controlla->click();
 }
 
 } // namespace
