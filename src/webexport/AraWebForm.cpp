@@ -4,6 +4,7 @@
 #include "webexport/AraWebForm.h"
 
 #include "common/Errors.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Dialogs.h"
 
 #include <filesystem>
@@ -22,6 +23,8 @@ TAraWebForm::~TAraWebForm() = default;
 
 bool TAraWebForm::attesa() {
     if (m_tieniVivo) m_tieniVivo();
+    // A script waiting for the box that ends a slow transfer is not stuck.
+    ui::Automation::keepAlive();
     if (m_interrotto) return false;
     if (m_scadenzaWatchdog && std::chrono::steady_clock::now() >= *m_scadenzaWatchdog) {
         m_watchdogScattato = true;

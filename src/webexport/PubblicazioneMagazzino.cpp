@@ -296,7 +296,12 @@ bool PubblicazioneMagazzino::SostituisciArticoli() {
         } catch (const Error &e) {
             // The row is reported and the copy goes on with the next one.
             memo("Errore interno: " + suUnaRiga(q.sql()));
-            memo("Articolo " + anaMag.fieldByName("Codice").asString() + ": " + suUnaRiga({e.what()}));
+            // The engine's reason, without the statement that the line above already shows.
+            std::string motivo = e.what();
+            motivo = motivo.substr(0, motivo.find("\nIstruzione"));
+            for (char &c : motivo)
+                if (c == '\n') c = ' ';
+            memo("Articolo " + anaMag.fieldByName("Codice").asString() + ": " + motivo);
         }
     };
     for (anaMag.first(); !anaMag.eof(); anaMag.next()) {

@@ -183,8 +183,8 @@ TEST_F(PubblicazioneTest, RigaRifiutataRiportataELaCopiaProsegue) {
 }
 
 TEST_F(PubblicazioneTest, TabellaLocaleMancante) {
-    tables::Table t(joinPath(percorsi.lavoroDir, "ANAMAG"), "ANAMAG.DB");
-    t.deleteTable();
+    test::TempDir vuota;
+    store->Inserisci("SFT", "LavoroDir", "1", "", "", "", "", vuota.path(), "");
     PubblicazioneMagazzino p(*dataModule, osservatore());
     ASSERT_TRUE(p.SostituisciArticoli());
     EXPECT_EQ(memo, std::vector<std::string>{"La tabella ANAMAG non è stata trovata"});

@@ -5,6 +5,12 @@
 #include "WebFixture.h"
 
 #include "webexport/AraWebForm.h"
+#include "webexport/ExpMagPXWebForm.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -206,6 +212,36 @@ TEST_F(TrasferimentoTest, ServerMutoWatchdog) {
     EXPECT_TRUE(copioneFinito()) << tutteLeRighe();
     EXPECT_FALSE(haRiga(std::string("[error] ") + TAraWebForm::kAvvisoConnessione)) << tutteLeRighe();
     EXPECT_GT(attesa, 10);
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// The window keeps processing its events while it waits for the server; closing it then abandons the
+// connection at once (no watchdog message) and the window goes when the run has stopped.
+TEST_F(TrasferimentoTest, FinestraChiusaDuranteLaConnessione) {
+    ServerProva muto({"silent"});
+    ServerProva http({"http", logHttp});
+    impostazioniServer(0, muto, http);
+    QPointer<TExpMagPXWebForm> finestra = new TExpMagPXWebForm(*dataModule);
+    finestra->setAttribute(Qt::WA_DeleteOnClose);
+    finestra->show();
+    auto *memoFinestra = finestra->findChild<QPlainTextEdit *>("Memo1");
+    ASSERT_NE(memoFinestra, nullptr);
+    bool inAttesa = false;
+    QTimer sorveglia;
+    QObject::connect(&sorveglia, &QTimer::timeout, [&] {
+        if (!finestra || !memoFinestra->toPlainText().contains("Connessione in corso...")) return;
+        inAttesa = true;
+        EXPECT_FALSE(finestra->findChild<QPushButton *>("ButtonPubblica")->isEnabled());
+        sorveglia.stop();
+        finestra->close();
+    });
+    sorveglia.start(0);
+    finestra->ButtonPubblicaClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(inAttesa);
+    EXPECT_TRUE(finestra.isNull());
+    EXPECT_TRUE(richiesteHttp().empty());
+    EXPECT_FALSE(haRiga(std::string("[error] ") + TAraWebForm::kAvvisoWatchdog)) << tutteLeRighe();
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
