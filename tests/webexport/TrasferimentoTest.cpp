@@ -48,25 +48,32 @@ protected:
 
 struct CasoClient {
     int client;
+    const char *passivo;              // FTPPASSIVO
     std::vector<std::string> righe;   // in order
     bool intestazioniIndy;
+    const char *datiClient1;          // client 1: how the data connection is asked for
 };
 
 TEST_F(TrasferimentoTest, PubblicazioneCompletaConIDueClient) {
     const CasoClient casi[] = {
-        {0,
+        {0, "",
          {"Creazione file CSV terminata!", "Connessione in corso...", "Connesso", "Connessione effettuata",
           "Trasferimento ANAMAG.CSV", "Trasferimento ANAMAG.CSV effettuato", "",
           "Esecuzione script php di aggiornamento dati", "", "Disconnected"},
-         false},
-        {1,
+         false, nullptr},
+        {1, "1",
          {"Creazione file CSV terminata!", "USER demo", "PASS ********", "Connessione effettuata", "CWD catalogo",
           "Trasferimento ANAMAG.CSV", "TYPE I", "STOR ANAMAG.CSV", "Trasferimento ANAMAG.CSV effettuato", "",
           "Esecuzione script php di aggiornamento dati", "", "QUIT"},
-         true},
+         true, "EPSV"},
+        {1, "0",
+         {"Creazione file CSV terminata!", "USER demo", "PASS ********", "Connessione effettuata", "CWD catalogo",
+          "Trasferimento ANAMAG.CSV", "TYPE I", "STOR ANAMAG.CSV", "Trasferimento ANAMAG.CSV effettuato", "",
+          "Esecuzione script php di aggiornamento dati", "", "QUIT"},
+         true, "EPRT"},
     };
     for (const auto &c : casi) {
-        SCOPED_TRACE("client " + std::to_string(c.client));
+        SCOPED_TRACE("client " + std::to_string(c.client) + " FTPPASSIVO " + c.passivo);
         ServerProva ftp(avviaServerFtp(), kPassword);
         ServerProva http({"http", logHttp});
         ASSERT_GT(ftp.porta(), 0);
@@ -74,6 +81,7 @@ TEST_F(TrasferimentoTest, PubblicazioneCompletaConIDueClient) {
         std::remove(logHttp.c_str());
         std::remove(joinPath(cartellaSito, "catalogo/ANAMAG.CSV").c_str());
         impostazioniServer(c.client, ftp, http);
+        impostazioni({{"FTPPASSIVO", c.passivo}});
         memo.clear();
         lines.clear();
         copione("answer OK Pubblicazione terminata\n");
@@ -100,6 +108,11 @@ TEST_F(TrasferimentoTest, PubblicazioneCompletaConIDueClient) {
                   c.intestazioniIndy)
             << richieste[0];
         EXPECT_TRUE(inOrdine(memo, c.righe)) << tuttoIlMemo();
+        if (c.datiClient1) {
+            const std::string dati = c.datiClient1;
+            EXPECT_TRUE(std::any_of(memo.begin(), memo.end(), [&](const std::string &r) { return r.rfind(dati, 0) == 0; }))
+                << tuttoIlMemo();
+        }
         if (c.client == 0) {
             // Client 0 logs its events, not the commands it sends.
             EXPECT_EQ(std::count_if(memo.begin(), memo.end(), [](const std::string &r) { return r.rfind("USER", 0) == 0; }), 0)
