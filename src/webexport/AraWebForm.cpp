@@ -45,7 +45,8 @@ void TAraWebForm::Interrompi() { m_interrotto = true; }
 
 bool TAraWebForm::Connetti(const Memo &memo) {
     net::FtpSettings impostazioni;
-    impostazioni.host = FtpHost;
+    // The host may be written with the slash that the script's address puts after it.
+    impostazioni.host = FtpHost.substr(0, FtpHost.find_last_not_of('/') + 1);
     impostazioni.port = PortaFtp;
     impostazioni.user = UserName;
     impostazioni.password = Password;

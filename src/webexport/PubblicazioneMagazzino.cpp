@@ -12,6 +12,7 @@
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>

@@ -8,7 +8,7 @@
 #include "host/demo/StruttureTabelle.h"
 #include "webexport/ExpMagPXWebForm.h"
 
-#include <map>
+#include <algorithm>
 
 namespace bpx {
 namespace {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace bpx {
 namespace {
@@ -163,14 +164,15 @@ TEST_F(TrasferimentoTest, CartellaRemotaMancante) {
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
-// A mask that matches no file sends nothing and logs nothing.
+// A mask that matches no file sends nothing and logs nothing. (The host is written with the slash that
+// the script's address may follow it with.)
 TEST_F(TrasferimentoTest, MascheraSenzaFile) {
     ServerProva ftp(avviaServerFtp(), kPassword);
     for (int client : {0, 1}) {
         TAraWebForm web;
         web.UserName = "demo";
         web.Password = kPassword;
-        web.FtpHost = "127.0.0.1";
+        web.FtpHost = "127.0.0.1/";
         web.PortaFtp = ftp.porta();
         web.NClient = client;
         ASSERT_TRUE(web.Connetti(log())) << tuttoIlMemo();
