@@ -492,7 +492,8 @@ void TScadPagForm::AbilitaEditori(bool abilita) {
 void TScadPagForm::CaricaEditori() {
     m_caricamento = true;
     tables::Table &t = *m_tabScadTmp;
-    const bool riga = t.isOpen() && !t.isEmpty() && !t.eof();
+    // After last() the cursor reports the end and still stands on the last record, as after next() past it.
+    const bool riga = t.isOpen() && !t.isEmpty();
     const bool euro = testata().euro;
     auto intero = [&](const char *campo) { return riga ? t.fieldByName(campo).asInteger() : 0; };
     m_editNRata->setText(riga && !t.fieldByName("NRata").isNull() ? QString::number(intero("NRata")) : QString());
@@ -708,7 +709,6 @@ void TScadPagForm::ButtonEliminaClick() {
     if (!conferma("Confermare eliminazione record")) return;
     CaricaEditori();   // the pending edit goes
     t.deleteRecord();
-    if (t.eof() && !t.isEmpty()) t.last();
     Rinumera();
     AggiornaGriglia();
     CaricaEditori();
