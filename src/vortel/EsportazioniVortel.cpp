@@ -32,6 +32,10 @@ char16_t *copiaUtf16(const std::string &utf8) {
     return copia;
 }
 
+// When the caller unloads the library, whatever of it is still hooked into the application (a runner the
+// last call installed and gave back, waiting for deletion) goes while its code is still there.
+__attribute__((destructor)) void alloScaricamento() { bpx::ui::releaseHooks(); }
+
 } // namespace
 
 extern "C" {
