@@ -161,7 +161,7 @@ template <typename F> void TScadPagForm::azione(F &&f) {
 void TScadPagForm::costruisci() {
     setObjectName("ScadPagForm");
     setFont(QFont("Tahoma", 8));
-    resize(800, 600);
+    resize(880, 600);
 
     auto sola = [this](const char *nome, int larghezza = 0) {
         auto *e = new QLineEdit(this);
