@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -40,6 +41,15 @@ void appendRecord(Table &t, int code) {
     t.fieldByName("Descrizione").setString("Fattura n. " + std::to_string(code));
     t.fieldByName("Importo").setFloat(code * 1.25);
     t.post();
+}
+
+// The processor time of this thread: where only part of an iteration is timed by hand, the part is
+// measured in the same currency as the rest of the benchmarks (processor time, not the wall clock,
+// which other work on the machine stretches).
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // A folder under the temporary directory, removed when the program ends.
@@ -142,6 +152,8 @@ void BM_ScanInIndexOrder(benchmark::State &state) {
 BENCHMARK(BM_ScanInIndexOrder)->Unit(benchmark::kMillisecond);
 
 // Another connection edits a record (every other move) or appends one (the others) between two moves.
+// Only the move and the read of a field are timed, by hand: pausing the benchmark's own clock around
+// every write costs more than the move it would leave out.
 void BM_ScanWhileAnotherConnectionWrites(benchmark::State &state) {
     std::string copy = "GRANDE4.DB";
     Table::copyTable(folder(), bigTable(), folder(), copy);
@@ -154,7 +166,6 @@ void BM_ScanWhileAnotherConnectionWrites(benchmark::State &state) {
     long long n = 0;
     double sum = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         if (++n % 2 == 0) {
             other.findKey({n % kRecords + 1});
             other.edit();
@@ -164,9 +175,10 @@ void BM_ScanWhileAnotherConnectionWrites(benchmark::State &state) {
             appendRecord(other, ++code);
         }
         if (t.eof()) t.first();
-        state.ResumeTiming();
+        const double start = threadSeconds();
         t.next();
         sum += t.fieldByName("Importo").asFloat();
+        state.SetIterationTime(threadSeconds() - start);
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
@@ -174,7 +186,7 @@ void BM_ScanWhileAnotherConnectionWrites(benchmark::State &state) {
     other.close();
     t.deleteTable();
 }
-BENCHMARK(BM_ScanWhileAnotherConnectionWrites);
+BENCHMARK(BM_ScanWhileAnotherConnectionWrites)->UseManualTime();
 
 // Edit, post, next, where the edit changes a field of the current index (the record moves to the end
 // of its day); the move after the post is timed.
@@ -187,20 +199,79 @@ void BM_EditIndexFieldWhileScanning(benchmark::State &state) {
     t.first();
     long long next = 1000000;
     for (auto _ : state) {
-        state.PauseTiming();
         if (t.eof()) t.first();
         t.edit();
         t.fieldByName("NRegistrazione").setInteger(++next);
         t.post();
-        state.ResumeTiming();
+        const double start = threadSeconds();
         t.next();
         benchmark::DoNotOptimize(t.fieldByName("Importo").asFloat());
+        state.SetIterationTime(threadSeconds() - start);
     }
     state.SetItemsProcessed(state.iterations());
     t.close();
     t.deleteTable();
 }
-BENCHMARK(BM_EditIndexFieldWhileScanning);
+BENCHMARK(BM_EditIndexFieldWhileScanning)->UseManualTime();
+
+// The floor of a move after a commit: SQLite itself, one connection committing an edit, then a read of
+// the record after a position with one prepared statement, on another connection (argument 0: what a
+// scan while another connection writes cannot go below, since SQLite drops the reader's page cache after
+// every commit of another connection) or on the same one (1: the floor of a move after the cursor's own
+// post).
+void BM_MoveAfterCommitFloor(benchmark::State &state) {
+    std::string copy = "GRANDE6.DB";
+    Table::copyTable(folder(), bigTable(), folder(), copy);
+    const std::string path = folder() + "/" + copy;
+    sqlite3 *reader = nullptr, *writer = nullptr;
+    sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr);
+    if (state.range(0) == 0)
+        sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+    else
+        writer = reader;
+    // As the table engine writes: WAL, synced at checkpoints only.
+    sqlite3_exec(writer, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt *move = nullptr, *edit = nullptr;
+    sqlite3_prepare_v2(reader,
+                       "SELECT rowid, CodiceInterno, DataRegistrazione, NRegistrazione, Descrizione, Importo FROM data "
+                       "WHERE (DataRegistrazione, NRegistrazione, rowid) > (?, ?, ?) "
+                       "ORDER BY DataRegistrazione, NRegistrazione, rowid LIMIT 1",
+                       -1, &move, nullptr);
+    sqlite3_prepare_v2(writer, "UPDATE data SET Importo = ? WHERE rowid = ?", -1, &edit, nullptr);
+    std::string day = "0000-00-00";
+    long long number = 0, rowid = 0, n = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        sqlite3_bind_double(edit, 1, static_cast<double>(++n));
+        sqlite3_bind_int64(edit, 2, n % kRecords + 1);
+        sqlite3_step(edit);
+        sqlite3_reset(edit);
+        const double start = threadSeconds();
+        sqlite3_bind_text(move, 1, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(move, 2, number);
+        sqlite3_bind_int64(move, 3, rowid);
+        if (sqlite3_step(move) == SQLITE_ROW) {
+            rowid = sqlite3_column_int64(move, 0);
+            day = reinterpret_cast<const char *>(sqlite3_column_text(move, 2));
+            number = sqlite3_column_int64(move, 3);
+            benchmark::DoNotOptimize(sqlite3_column_text(move, 4));
+            sum += sqlite3_column_double(move, 5);
+        } else {
+            day = "0000-00-00";
+            number = rowid = 0;
+        }
+        sqlite3_reset(move);
+        state.SetIterationTime(threadSeconds() - start);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+    sqlite3_finalize(move);
+    sqlite3_finalize(edit);
+    if (writer != reader) sqlite3_close(writer);
+    sqlite3_close(reader);
+    Table(folder(), copy).deleteTable();
+}
+BENCHMARK(BM_MoveAfterCommitFloor)->Arg(0)->Arg(1)->UseManualTime();
 
 // The floor: SQLite stepping one prepared statement over the same index, reading every field of each
 // record as the cursor does, with nobody writing.

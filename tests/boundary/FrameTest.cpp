@@ -2,6 +2,7 @@
 // nothing of an earlier call, each parameter group loads its names, an error escaping the work becomes
 // the last error and the fallback result with everything released, and a modeless window keeps what it took.
 #include "boundary/Frame.h"
+#include "boundary/FinestraNonModale.h"
 
 #include "common/Errors.h"
 #include "common/Paths.h"
@@ -13,6 +14,10 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -342,4 +347,58 @@ TEST_F(FrameTest, AModelessWindowKeepsTheStoreAndDataModuleItTakes) {
 
     finestra.dataModule.reset();
     finestra.store.reset();
+}
+
+namespace {
+// The handle the host's window log holds for a window identifier, "" when the row has none.
+std::string handleNelRegistro(const std::string &userDb, const std::string &home, int idFinestra) {
+    firebird::Database db;
+    db.setDatabaseName(userDb);
+    db.setPassword(firebird::administratorPassword(home));
+    db.connect();
+    firebird::Transaction tr(db);
+    firebird::Query q(db, tr);
+    q.setSql("SELECT HANDLEFINESTRA FROM BRINALOGFUNZ WHERE IDFINESTRA = :ID");
+    q.setParam("ID", std::to_string(idFinestra));
+    q.open();
+    return q.eof() ? std::string() : q.field(0).asString();
+}
+} // namespace
+
+TEST_F(FrameTest, AModelessWindowOutlivesItsCallLogsItsHandleAndFreesWhatItTookWhenClosed) {
+    ui::ensureApplication();
+    {
+        firebird::Database db;
+        db.setDatabaseName(percorsi().userDb);
+        db.setPassword(firebird::administratorPassword(s_home));
+        db.connect();
+        firebird::Transaction tr(db);
+        firebird::Query q(db, tr);
+        q.setSql("INSERT INTO BRINALOGFUNZ (IDFINESTRA) VALUES ('4711')");
+        q.execSql();
+        tr.commit();
+    }
+    QPointer<QWidget> finestra;
+    QPointer<QObject> possessi;
+    ui::Automation::startFromText("window Finestra di prova\n");
+    const int esito = EseguiChiamata("prova", demo::kUtenteMario, GruppoParametri::Finestre, [&](Contesto &c) {
+        finestra = new QWidget;
+        finestra->setWindowTitle("Finestra di prova");
+        ApriFinestraNonModale(c, 4711u, finestra);
+        EXPECT_FALSE(c.store || c.dataModule) << "the window took them";
+        const QObjectList figli = finestra->children();
+        if (!figli.isEmpty()) possessi = figli.back();
+        return 0;
+    }, -1);
+    ASSERT_EQ(esito, 0) << UltimoErrore();
+    ASSERT_TRUE(finestra);
+    EXPECT_TRUE(finestra->isVisible());
+    EXPECT_TRUE(possessi) << "what the window took lives as long as the window";
+    EXPECT_EQ(handleNelRegistro(percorsi().userDb, s_home, 4711), std::to_string(finestra->winId()));
+
+    finestra->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(finestra);
+    EXPECT_FALSE(possessi);
+    ui::Automation::stop();
 }
