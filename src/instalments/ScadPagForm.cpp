@@ -53,6 +53,33 @@ tables::TableDef StrutturaTabScadTmp() {
     return d;   // no index: rows stay in the order they were added
 }
 
+// One row of TabScadTmp, appended and posted.
+void AggiungiRiga(tables::Table &t, const RigaScadenza &r) {
+    t.append();
+    t.fieldByName("NRata").setInteger(r.NRata);
+    if (!r.DataScadenza.isEmpty()) t.fieldByName("DataScadenza").setDate(r.DataScadenza);
+    t.fieldByName("Importo").setFloat(r.Importo);
+    t.fieldByName("EmessaRichPagamento").setInteger(r.EmessaRichPagamento);
+    t.fieldByName("Pagato").setInteger(r.Pagato);
+    t.fieldByName("Note").setString(r.Note);
+    t.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
+    t.fieldByName("CodiceNSBanca").setInteger(r.CodiceNSBanca);
+    t.post();
+}
+
+RigaScadenza LeggiRiga(tables::Table &t) {
+    RigaScadenza r;
+    r.NRata = static_cast<int>(t.fieldByName("NRata").asInteger());
+    r.DataScadenza = t.fieldByName("DataScadenza").asDate();
+    r.Importo = t.fieldByName("Importo").asFloat();
+    r.EmessaRichPagamento = static_cast<int>(t.fieldByName("EmessaRichPagamento").asInteger());
+    r.Pagato = static_cast<int>(t.fieldByName("Pagato").asInteger());
+    r.Note = t.fieldByName("Note").asString();
+    r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
+    r.CodiceNSBanca = static_cast<int>(t.fieldByName("CodiceNSBanca").asInteger());
+    return r;
+}
+
 bool conferma(const std::string &testo) {
     return ui::messageBox(testo, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) == ui::Answer::Ok;
 }
@@ -212,22 +239,20 @@ void TScadPagForm::costruisci() {
     m_labelAlternativo->hide();
     testata->addWidget(m_labelAlternativo, 2, 2, 1, 2);
 
-    m_editPagamento = sola("EditPagamento", 90);
-    m_editDescrizionePagamento = sola("EditDescrizionePagamento");
-    testata->addWidget(etichetta("Pagamento"), 3, 0);
-    testata->addWidget(m_editPagamento, 3, 1);
-    testata->addWidget(m_editDescrizionePagamento, 3, 2, 1, 2);
-    m_editTipoPagamento = sola("EditTipoPagamento", 90);
-    m_editDescrizioneTipoPagamento = sola("EditDescrizioneTipoPagamento");
-    testata->addWidget(etichetta("Tipo Pag."), 4, 0);
-    testata->addWidget(m_editTipoPagamento, 4, 1);
-    testata->addWidget(m_editDescrizioneTipoPagamento, 4, 2, 1, 2);
-
-    m_editCodiceBanca = sola("EditCodiceBanca", 90);
-    m_editBanca = sola("EditBanca");
-    testata->addWidget(etichetta("Banca"), 5, 0);
-    testata->addWidget(m_editCodiceBanca, 5, 1);
-    testata->addWidget(m_editBanca, 5, 2, 1, 2);
+    // A code with its description, on one row of the header.
+    auto codiceEDescrizione = [&](int riga, const char *testo, QLineEdit *&codice, const char *nomeCodice,
+                                  QLineEdit *&descrizione, const char *nomeDescrizione) {
+        codice = sola(nomeCodice, 90);
+        descrizione = sola(nomeDescrizione);
+        testata->addWidget(etichetta(testo), riga, 0);
+        testata->addWidget(codice, riga, 1);
+        testata->addWidget(descrizione, riga, 2, 1, 2);
+    };
+    codiceEDescrizione(3, "Pagamento", m_editPagamento, "EditPagamento", m_editDescrizionePagamento,
+                       "EditDescrizionePagamento");
+    codiceEDescrizione(4, "Tipo Pag.", m_editTipoPagamento, "EditTipoPagamento", m_editDescrizioneTipoPagamento,
+                       "EditDescrizioneTipoPagamento");
+    codiceEDescrizione(5, "Banca", m_editCodiceBanca, "EditCodiceBanca", m_editBanca, "EditBanca");
     m_editAbi = sola("EditAbi", 60);
     m_editCab = sola("EditCab", 60);
     m_editNContoCorrente = sola("EditNContoCorrente", 120);
@@ -443,18 +468,7 @@ void TScadPagForm::CaricaTabScadTmp() {
     t.createTable(StrutturaTabScadTmp());
     t.open(true);
 
-    for (const RigaScadenza &r : m_documento->TabScadTmp()) {
-        t.append();
-        t.fieldByName("NRata").setInteger(r.NRata);
-        if (!r.DataScadenza.isEmpty()) t.fieldByName("DataScadenza").setDate(r.DataScadenza);
-        t.fieldByName("Importo").setFloat(r.Importo);
-        t.fieldByName("EmessaRichPagamento").setInteger(r.EmessaRichPagamento);
-        t.fieldByName("Pagato").setInteger(r.Pagato);
-        t.fieldByName("Note").setString(r.Note);
-        t.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
-        t.fieldByName("CodiceNSBanca").setInteger(r.CodiceNSBanca);
-        t.post();
-    }
+    for (const RigaScadenza &r : m_documento->TabScadTmp()) AggiungiRiga(t, r);
     t.first();
 
     m_modello->setColumns({{"NRata", "NRata"},
@@ -667,14 +681,12 @@ void TScadPagForm::ButtonGeneraClick() {
     const PianoRate piano =
         CalcolaPianoRate(calcolo, h.dataDocumento, h.decorrenzaPagamento, h.totaleIva, h.totaleDaPagare);
     for (const RataCalcolata &r : piano.rate) {
-        t.append();
-        t.fieldByName("NRata").setInteger(r.numero);
-        t.fieldByName("DataScadenza").setDate(r.scadenza);
-        t.fieldByName("Importo").setFloat(r.importo);
-        t.fieldByName("EmessaRichPagamento").setInteger(0);
-        t.fieldByName("Pagato").setInteger(0);
-        t.fieldByName("CodiceNSBanca").setInteger(h.nsBanca);
-        t.post();
+        RigaScadenza riga;
+        riga.NRata = r.numero;
+        riga.DataScadenza = r.scadenza;
+        riga.Importo = r.importo;
+        riga.CodiceNSBanca = h.nsBanca;
+        AggiungiRiga(t, riga);
     }
     t.first();
     AggiornaGriglia();
@@ -744,18 +756,7 @@ std::vector<RigaScadenza> TScadPagForm::RigheTabScadTmp() {
     std::vector<RigaScadenza> righe;
     tables::Table &t = *m_tabScadTmp;
     const tables::Bookmark corrente = t.bookmark();
-    for (t.first(); !t.eof(); t.next()) {
-        RigaScadenza r;
-        r.NRata = static_cast<int>(t.fieldByName("NRata").asInteger());
-        r.DataScadenza = t.fieldByName("DataScadenza").asDate();
-        r.Importo = t.fieldByName("Importo").asFloat();
-        r.EmessaRichPagamento = static_cast<int>(t.fieldByName("EmessaRichPagamento").asInteger());
-        r.Pagato = static_cast<int>(t.fieldByName("Pagato").asInteger());
-        r.Note = t.fieldByName("Note").asString();
-        r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
-        r.CodiceNSBanca = static_cast<int>(t.fieldByName("CodiceNSBanca").asInteger());
-        righe.push_back(std::move(r));
-    }
+    for (t.first(); !t.eof(); t.next()) righe.push_back(LeggiRiga(t));
     if (corrente.valid() && t.bookmarkValid(corrente)) t.gotoBookmark(corrente);
     return righe;
 }
