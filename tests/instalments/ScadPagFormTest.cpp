@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <filesystem>
 #include <fstream>
@@ -474,11 +475,13 @@ TEST_F(ScadPagFormTest, SavingReplacesTheStoredRows) {
     scrivi(*f, "DBEditDataScadenza", "30/06/2025");
     scrivi(*f, "DBEditImporto", "60");
     f->findChild<QCheckBox *>("DBCheckBoxPagato")->setChecked(true);
+    // The kind chosen in the window is what the rows record.
+    f->findChild<QRadioButton *>("RadioNotaCredito")->setChecked(true);
     f->ButtonChiudiConClick();
     fineCopione();
     EXPECT_EQ(f->result(), 2);
     EXPECT_EQ(memorizzate(kFattura, "2025-03-15", "S/1"),
-              (Righe{"1|31/05/2025|40|2|0|2|2|Banca d'Italia||", "2|30/06/2025|60|2|0|0|2|Banca d'Italia||"}));
+              (Righe{"1|31/05/2025|40|2|1|2|2|Banca d'Italia||", "2|30/06/2025|60|2|1|0|2|Banca d'Italia||"}));
     // New internal codes follow the highest of the table.
     // The document's own rows go first; the new ones follow the highest code left in the table.
     EXPECT_EQ(codiceInternoMassimo(kFattura), massimo + 2);
