@@ -103,7 +103,8 @@ TEST(DemoPercorsi, FoldersOfTheInstallationAreAbsoluteWithTheirTrailingSlash) {
 TEST_F(DemoInstallazione, FoldersDatabasesAndTheParametersOfEachUser) {
     const demo::PercorsiDemo p = percorsi();
     EXPECT_TRUE(demo::InstallazioneEsiste(s_home));
-    for (const std::string &file : {p.userDb, p.archivio, p.grafica + "BRINADOC.ICO", p.grafica + "PCONTI.ICO"})
+    for (const std::string &file : {p.userDb, p.archivio, p.grafica + "BRINADOC.ICO", p.grafica + "PCONTI.ICO",
+                                    p.report + "LETTRAP.lst", p.report + "STRITAC1.lst"})
         EXPECT_TRUE(fileExists(file)) << file;
     for (const std::string &cartella : {p.report, p.tempDir, p.tempDir2}) EXPECT_TRUE(directoryExists(cartella));
     for (const demo::TabellaLocale &t : demo::TabelleLocali())

@@ -9,17 +9,7 @@
 namespace bpx::test {
 namespace {
 
-class ImpostazioniTest : public PostingTest {
-protected:
-    void ScriviDitCust(const std::function<void(tables::Table &)> &campi) const {
-        tables::Table t = Tabella("DITCUST");
-        t.open();
-        t.first();
-        t.edit();
-        campi(t);
-        t.post();
-    }
-};
+using ImpostazioniTest = PostingTest;
 
 TEST_F(ImpostazioniTest, DittaDimostrativa) {
     const ImpostazioniContabilizzazione s = LeggiImpostazioniDitta(lavoroDir);

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <stdlib.h>
 #include <optional>
@@ -100,6 +101,16 @@ public:
         return tables::Table(joinPath(lavoroDir, t.cartella), t.file);
     }
     void Svuota(const std::string &nome) const { Tabella(nome).emptyTable(); }
+
+    // Changes the firm's settings record of DITCUST.DB.
+    void ScriviDitCust(const std::function<void(tables::Table &)> &campi) const {
+        tables::Table t = Tabella("DITCUST");
+        t.open();
+        t.first();
+        t.edit();
+        campi(t);
+        t.post();
+    }
 
     // A customer or supplier of the company database ("" stays NULL).
     void Persona(const std::string &tabella, const std::string &codice, const std::string &conto,

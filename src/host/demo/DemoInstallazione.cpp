@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "host/demo/DatiDemo.h"
 #include "host/demo/GraficaDemo.h"
+#include "host/demo/ReportDemo.h"
 #include "host/demo/ModelloDemo.h"
 #include "host/demo/StruttureTabelle.h"
 #include "platform/firebird/Firebird.h"
@@ -958,6 +959,7 @@ RiepilogoDemo CreaInstallazioneDemo(const std::string &home) {
         for (const std::string &cartella : {p.home, p.home + "user/", p.report, p.lavoroDir, p.tempDir, p.tempDir2})
             makeDirectories(cartella);
         CreaGrafica(p.grafica);
+        CreaReport(p.report);
         riepilogo.unisci(CreaDatabaseUtenti(p.home));
         riepilogo.unisci(CreaArchivioDitta(p.archivio));
         riepilogo.unisci(CreaTabelleLocali(p.lavoroDir));

@@ -1,0 +1,86 @@
+#include "agents/GrigliaStampe.h"
+
+#include "common/ItalianFormat.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+namespace bpx {
+
+QString DelegatoGriglia::testoCella(const QModelIndex &index) const {
+    const QString testo = index.data(Qt::DisplayRole).toString();
+    const auto formato = m_formati.find(index.column());
+    if (formato == m_formati.end() || testo.isEmpty()) return testo;
+    const std::optional<double> valore = parseNumber(testo.toStdString());
+    return valore ? QString::fromStdString(formatNumber(*valore, formato->second)) : testo;
+}
+
+std::optional<QColor> DelegatoGriglia::sfondoRiga(int riga) const {
+    return m_sfondo ? m_sfondo(riga) : std::nullopt;
+}
+
+void DelegatoGriglia::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = testoCella(index);
+    if (const std::optional<QColor> colore = sfondoRiga(index.row())) {
+        option->backgroundBrush = *colore;
+        option->palette.setColor(QPalette::Text, Qt::black);
+    }
+}
+
+GrigliaStampe::GrigliaStampe(QWidget *parent) : ui::DataGrid(parent), m_delegato(new DelegatoGriglia(this)) {
+    setItemDelegate(m_delegato);
+}
+
+void GrigliaStampe::collega(tables::Table *tabella) {
+    scollega();
+    m_tabella = tabella;
+    m_modello = new ui::TableModel(tabella, this);
+    setTableModel(m_modello);
+}
+
+void GrigliaStampe::impostaColonne(const std::vector<ColonnaGriglia> &colonne) {
+    m_colonne = colonne;
+    std::vector<ui::GridColumn> campi;
+    std::map<int, std::string> formati;
+    for (std::size_t i = 0; i < colonne.size(); ++i) {
+        campi.push_back({colonne[i].campo, colonne[i].titolo});
+        if (!colonne[i].formato.empty()) formati[static_cast<int>(i)] = colonne[i].formato;
+    }
+    m_delegato->setFormati(std::move(formati));
+    if (!m_modello) return;
+    m_modello->setColumns(std::move(campi));
+    const int carattere = fontMetrics().averageCharWidth();
+    for (std::size_t i = 0; i < colonne.size(); ++i)
+        if (colonne[i].caratteri > 0) setColumnWidth(static_cast<int>(i), colonne[i].caratteri * carattere + 8);
+}
+
+void GrigliaStampe::ricarica() {
+    if (m_modello) reloadFromTable();
+}
+
+void GrigliaStampe::scollega() {
+    if (!m_modello) return;
+    setTableModel(nullptr);
+    delete m_modello;
+    m_modello = nullptr;
+}
+
+void GrigliaStampe::congela() { scollega(); }
+
+GrigliaCongelata::~GrigliaCongelata() {
+    try {
+        m_griglia->scongela();
+    } catch (...) {
+        // The table went away with the error that ended the job: the grid stays empty.
+    }
+}
+
+void GrigliaStampe::scongela() {
+    if (!m_tabella || m_modello) return;
+    collega(m_tabella);
+    impostaColonne(std::vector<ColonnaGriglia>(m_colonne));
+    syncToCursor();
+}
+
+} // namespace bpx

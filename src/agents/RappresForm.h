@@ -1,0 +1,47 @@
+// The agents' yearly letter window: the year, the list generated from the invoices paid in it, rows
+// added by hand, and one letter per supplier printed on the layout "LETTRAP.lst". Modeless; its
+// position is kept under situation 6.
+#pragma once
+#include "agents/ElencoRappresentanti.h"
+#include "agents/FinestraElencoAnnuale.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace bpx {
+
+// The new-row dialog of the agents' list.
+class TNew1Form : public QDialog {
+    Q_OBJECT
+public:
+    TNew1Form(QWidget *owner, const std::string &ditta);
+    RigaRappresentante Riga() const;
+    int exec() override;   // 1 "OK", 2 "Cancel" or closed
+
+private:
+    QLineEdit *m_fornitore, *m_imponibile, *m_ritenuta, *m_tributo;
+};
+
+class TRappresForm : public FinestraElencoAnnuale {
+    Q_OBJECT
+public:
+    TRappresForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio);
+    ~TRappresForm() override;
+
+    void ButtonGeneraElencoClick();
+    void ButtonNuovoClick();
+    void ButtonStampaClick();
+
+    ElencoRappresentanti &Elenco() { return m_elenco; }
+
+protected:
+    void rilascia() override { m_elenco.Rilascia(); }
+
+private:
+    void impostaGriglia();
+
+    ElencoRappresentanti m_elenco;
+};
+
+} // namespace bpx

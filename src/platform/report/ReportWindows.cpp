@@ -1,0 +1,266 @@
+// The report engine's windows (see ReportWindows.h).
+#include "platform/report/ReportWindows.h"
+
+#include "common/Cp1252.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace bpx::report {
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *objectName, const QString &caption, const char *role = nullptr) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    if (role) ui::setRoleName(b, role);
+    return b;
+}
+
+} // namespace
+
+PrintOptionsDialog::PrintOptionsDialog(QWidget *parent, const QString &caption, bool offerCopies)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("PrintOptionsDialog"));
+    setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(this);
+    auto *destination = new QComboBox(this);
+    destination->setObjectName(QStringLiteral("ComboDestinazione"));
+    destination->addItem(QStringLiteral("Anteprima"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Destinazione:"), this));
+    row->addWidget(destination, 1);
+    layout->addLayout(row);
+    m_copies = new QSpinBox(this);
+    m_copies->setObjectName(QStringLiteral("EditCopie"));
+    m_copies->setRange(1, 99);
+    if (offerCopies) {
+        auto *copies = new QHBoxLayout;
+        copies->addWidget(new QLabel(QStringLiteral("Copie:"), this));
+        copies->addWidget(m_copies, 1);
+        layout->addLayout(copies);
+    } else {
+        m_copies->hide();
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton *ok = button(this, "ButtonOK", QStringLiteral("OK"), "OK");
+    QPushButton *cancel = button(this, "ButtonAnnulla", QStringLiteral("Annulla"), "Cancel");
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(420, 140);
+}
+
+int PrintOptionsDialog::copies() const { return m_copies->value(); }
+
+ProgressBox::ProgressBox(QWidget *parent, const QString &title, bool withCancel) : QDialog(parent) {
+    setObjectName(QStringLiteral("ProgressBox"));
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    m_text = new QLabel(title, this);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    layout->addWidget(m_text);
+    layout->addWidget(m_bar);
+    if (withCancel) {
+        QPushButton *cancel = button(this, "ButtonAnnulla", QStringLiteral("Annulla"), "Cancel");
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        connect(cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    }
+    resize(360, 110);
+}
+
+void ProgressBox::setProgress(const QString &text, int percent) {
+    m_text->setText(text);
+    m_bar->setValue(std::clamp(percent, 0, 100));
+}
+
+PreviewWindow::PreviewWindow(QWidget *parent, const Document &document, const QString &name)
+    : QDialog(parent), m_document(document), m_name(name) {
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("Anteprima di stampa - ") + name);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    QPushButton *first = button(this, "ButtonPrima", QStringLiteral("|<"));
+    QPushButton *prior = button(this, "ButtonPrecedente", QStringLiteral("&Precedente"));
+    QPushButton *next = button(this, "ButtonSuccessiva", QStringLiteral("&Successiva"));
+    QPushButton *last = button(this, "ButtonUltima", QStringLiteral(">|"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("LabelPagina"));
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("ComboZoom"));
+    for (int z : {50, 75, 100, 125, 150, 200}) m_zoomBox->addItem(QString::number(z) + QLatin1Char('%'), z);
+    m_zoomBox->setCurrentIndex(2);
+    QPushButton *print = button(this, "ButtonStampa", QStringLiteral("S&tampa..."));
+    QPushButton *pdf = button(this, "ButtonSalvaPdf", QStringLiteral("Salva &PDF..."));
+    QPushButton *close = button(this, "ButtonChiudi", QStringLiteral("Ch&iudi"), "Close");
+    for (QWidget *w : std::initializer_list<QWidget *>{first, prior, m_pageLabel, next, last, m_zoomBox, print, pdf})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(close);
+    layout->addLayout(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollPagina"));
+    scroll->setAlignment(Qt::AlignHCenter);
+    scroll->setBackgroundRole(QPalette::Dark);
+    m_image = new QLabel(scroll);
+    scroll->setWidget(m_image);
+    layout->addWidget(scroll, 1);
+    const int count = static_cast<int>(m_document.pages.size());
+    connect(first, &QPushButton::clicked, this, [this] { m_page = 0; showPage(); });
+    connect(prior, &QPushButton::clicked, this, [this] { if (m_page > 0) --m_page; showPage(); });
+    connect(next, &QPushButton::clicked, this, [this, count] { if (m_page + 1 < count) ++m_page; showPage(); });
+    connect(last, &QPushButton::clicked, this, [this, count] { m_page = std::max(0, count - 1); showPage(); });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_zoom = m_zoomBox->currentData().toInt() / 100.0;
+        showPage();
+    });
+    connect(print, &QPushButton::clicked, this, &PreviewWindow::printDocument);
+    connect(pdf, &QPushButton::clicked, this, &PreviewWindow::saveAsPdf);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(900, 1000);
+    showPage();
+}
+
+void PreviewWindow::showPage() {
+    const int count = static_cast<int>(m_document.pages.size());
+    m_pageLabel->setText(QStringLiteral("Pagina %1 di %2").arg(count ? m_page + 1 : 0).arg(count));
+    const double dpi = 96 * m_zoom;
+    const int w = static_cast<int>(m_document.pageWidth / 25400.0 * dpi);
+    const int h = static_cast<int>(m_document.pageHeight / 25400.0 * dpi);
+    QImage image(w, h, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    m_document.paintPage(painter, m_page, dpi);
+    painter.end();
+    m_image->setPixmap(QPixmap::fromImage(image));
+    m_image->resize(image.size());
+}
+
+void PreviewWindow::printDocument() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QSizeF(m_document.pageWidth / 1000.0, m_document.pageHeight / 1000.0),
+                                  QPageSize::Millimeter));
+    printer.setFullPage(true);
+    printer.setDocName(m_name);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Stampa"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ui::showError("Impossibile avviare la stampa su " + printer.printerName().toStdString());
+        return;
+    }
+    int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    int to = printer.toPage() > 0 ? printer.toPage() - 1 : static_cast<int>(m_document.pages.size()) - 1;
+    for (int i = from; i <= to; ++i) {
+        if (i > from) printer.newPage();
+        m_document.paintPage(painter, i, printer.resolution());
+    }
+    painter.end();
+}
+
+void PreviewWindow::saveAsPdf() {
+    const auto path = ui::chooseSaveFile("Salva come PDF", "File PDF (*.pdf)", {});
+    if (!path) return;
+    std::string file = *path;
+    if (QFileInfo(QString::fromStdString(file)).suffix().isEmpty()) file += ".pdf";
+    std::string error;
+    if (!m_document.writePdf(file, m_name, error)) ui::showError(error);
+}
+
+LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::string &path)
+    : QDialog(parent), m_path(path) {
+    setObjectName(QStringLiteral("LayoutEditor"));
+    setWindowTitle(title + QStringLiteral(" - ") + QFileInfo(QString::fromStdString(path)).fileName());
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("MemoReport"));
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    m_text->setFont(mono);
+    layout->addWidget(m_text, 1);
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("LabelStato"));
+    layout->addWidget(m_state);
+    auto *bar = new QHBoxLayout;
+    QPushButton *saveButton = button(this, "ButtonSalva", QStringLiteral("&Salva"));
+    QPushButton *reloadButton = button(this, "ButtonRicarica", QStringLiteral("&Ricarica"));
+    QPushButton *close = button(this, "ButtonChiudi", QStringLiteral("Ch&iudi"), "Close");
+    bar->addWidget(saveButton);
+    bar->addWidget(reloadButton);
+    bar->addStretch();
+    bar->addWidget(close);
+    layout->addLayout(bar);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(reloadButton, &QPushButton::clicked, this, &LayoutEditor::reload);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (m_text->toPlainText() != m_saved &&
+            ui::confirmYesNo("Il report è stato modificato. Salvare le modifiche?") && !save())
+            return;
+        accept();
+    });
+    resize(900, 700);
+    reload();
+}
+
+void LayoutEditor::reload() {
+    try {
+        m_saved = QString::fromStdString(readLayoutText(m_path, &m_cp1252));
+        m_text->setPlainText(m_saved);
+        Layout::load(m_path);
+        m_state->setText(QStringLiteral("Report letto: ") + QString::fromStdString(m_path));
+    } catch (const std::exception &e) {
+        m_state->setText(QString::fromUtf8(e.what()));
+    }
+}
+
+bool LayoutEditor::save() {
+    const std::string text = m_text->toPlainText().toStdString();
+    QFile file(QString::fromStdString(m_path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ui::showError("Impossibile scrivere il file " + m_path + ": " + file.errorString().toStdString());
+        return false;
+    }
+    const std::string bytes = m_cp1252 ? utf8ToCp1252(text) : text;
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    m_saved = m_text->toPlainText();
+    try {
+        Layout::load(m_path);
+        m_state->setText(QStringLiteral("Report salvato e riletto: ") + QString::fromStdString(m_path));
+        return true;
+    } catch (const std::exception &e) {
+        m_state->setText(QString::fromUtf8(e.what()));
+        ui::showWarning(std::string("Il report è stato salvato ma contiene errori: ") + e.what());
+        return false;
+    }
+}
+
+} // namespace bpx::report

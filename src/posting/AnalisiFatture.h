@@ -1,0 +1,144 @@
+// The batch analysis: selects the not yet posted invoices of a series and a date range, checks each one
+// against the posting rules and lists it in the list of invoices to post (ListaFatture.h) with an empty
+// status or "Errore", writing one report line per irregularity. A plain class, no widgets: the batch
+// window calls it, and so can a headless run. Messages go through the box service.
+#pragma once
+#include "posting/ImpostazioniDitta.h"
+#include "posting/ListaFatture.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/tables/Table.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace bpx {
+
+class TDataModuleBrinaPX;
+class TContabilizzaFattura;
+
+// The filters as the user typed them.
+struct FiltroFatture {
+    std::string DataIniziale, DataFinale;   // "dd/MM/yyyy"
+    std::string NumIniziale, NumFinale;     // optional document number range (compared as text)
+    std::string ForIniziale, ForFinale;     // purchases: optional supplier range (compared as text)
+};
+
+// The conditions of a selection of invoices by the window's filters, from "WHERE" on, values bound:
+// the series, the document date range (or, for purchases filtered on it, the reception time from the
+// first day at 00:00:00 to the last at 23:59:59), the number range and, when fornitori, the supplier
+// range; ranges of numbers and codes compare as text. alias: "A." or empty.
+void CondizioniSelezione(firebird::Query &q, const std::string &alias, const ParametriContabilizzazione &parametri,
+                         const FiltroFatture &filtro, bool fornitori);
+
+class AnalisiFatture {
+public:
+    // Reads the firm's settings, points the list at its folder under TempDir (the free-table rule may
+    // give a numbered copy; a stale list of another layout is made again) and opens the tables the
+    // checks read, all under the store's LavoroDir. Throws TableError when a table cannot be opened.
+    AnalisiFatture(TDataModuleBrinaPX &dataModule, bool acquisti);
+    ~AnalisiFatture();
+    AnalisiFatture(const AnalisiFatture &) = delete;
+    AnalisiFatture &operator=(const AnalisiFatture &) = delete;
+
+    bool Acquisti() const { return m_acquisti; }
+    const char *TabellaFatture() const { return m_acquisti ? "FATTURECAR" : "FATTURE"; }
+    const char *TabellaRighe() const { return m_acquisti ? "RIGHEFATTURECAR" : "RIGHE"; }
+    const ImpostazioniContabilizzazione &Impostazioni() const { return m_impostazioni; }
+
+    // The list of invoices to post, open and held exclusively by this cursor (read it through this one);
+    // its file name may be a numbered copy.
+    tables::Table &Lista() { return *m_lista; }
+    // The working folder of the instalment table of the mode (SCADCLI or SCADFOR), open on its key.
+    tables::Table &Scadenze() { return *m_scadenze; }
+
+    // The warning a filter error gives, or nullopt when the filters can be used.
+    std::optional<std::string> VerificaFiltro(const ParametriContabilizzazione &parametri,
+                                              const FiltroFatture &filtro) const;
+    // Empties the list and the report (a change of mode, a new analysis).
+    void SvuotaLista();
+
+    // The analysis. Returns false when it stopped before listing anything (a filter error, the journal
+    // in use), after its warning. avanzamento(listed) follows every invoice examined, so that a window
+    // can show the count and keep answering. Database and table errors propagate after the journal
+    // lock has been given back.
+    bool Analizza(const ParametriContabilizzazione &parametri, const FiltroFatture &filtro,
+                  const std::function<void(long long)> &avanzamento = {});
+
+    // The report: every irregularity found, each line starting with a line break ("\r\n").
+    const std::string &Riepilogo() const { return m_riepilogo; }
+    long long Elaborate() const { return m_elaborate; }
+
+    // Own bank of a grouped instalment: the CodiceNsBanca of the head of its group; 0 when either
+    // instalment is missing.
+    long long RicavaCodiceNsBanca(const std::string &codiceInterno);
+
+private:
+    struct TipoDoc {
+        std::string causaleContabile, fatturaNotaCredito, causaleGiro;
+    };
+    struct PersonaLetta {
+        bool trovata = false;
+        std::string descrizione, conto, contropartita;
+    };
+    struct Fattura;
+    struct Eccezioni {
+        std::string causale;        // the remembered code; empty when no exception was found
+        bool errore = false;        // a blocking irregularity was reported
+    };
+
+    void Elabora(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
+    void ControlliFattura(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
+    void SoloEffetti(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
+    void AppendiRecord(const Fattura &f);
+    void PostaRecord();
+
+    // Report line: the invoice's prefix + words; blocking ones mark the invoice.
+    void Irregolarita(const std::string &parole, bool bloccante = true);
+
+    // Checks shared by both ways of listing; each reports its own words.
+    void ControlloCausaleContabile(const std::string &causale, const Fattura &f, const char *sezioneIva);
+    void ControlloPersona(const Fattura &f, long long movimentaCPartita);
+    void ControlloProtocollo(TContabilizzaFattura &motore, const Fattura &f);
+    void ControlloCodiciIva(const Fattura &f);
+    void ControlloContiRighe(const Fattura &f);
+    Eccezioni ControlloEccezioni(const Fattura &f, const std::string &tipoDocumento);
+
+    std::optional<TipoDoc> LeggiTipoDoc(const std::string &tipo);
+    PersonaLetta LeggiPersona(const std::string &codice);
+    bool InCausali(long long codice);
+    bool InPConti(const std::string &conto);
+    bool Effetto(long long tipoPagamento);
+    // CAUSALEGIROEFFETTI of the exception, nullopt when there is none.
+    std::optional<std::string> CercaEccezione(const std::string &tipoDocumento, long long tipoPagamento, long long banca);
+    bool EccezioniConBanca(const std::string &tipoDocumento, long long tipoPagamento);
+    void ApriScadenzeFattura(const Fattura &f);
+
+    TDataModuleBrinaPX &m_dataModule;
+    bool m_acquisti;
+    std::string m_lavoroDir;
+    ImpostazioniContabilizzazione m_impostazioni;
+    std::unique_ptr<tables::Table> m_lista, m_scadenze, m_scadenzePerCodice, m_pconti, m_causali, m_tipiPag;
+    std::unique_ptr<firebird::Query> m_query, m_queryAux;
+
+    std::string m_riepilogo;
+    long long m_elaborate = 0;
+    // The invoice being examined.
+    std::string m_prefisso;
+    bool m_errore = false;
+    double m_tolleranza = 0.01;
+    // Read once per analysis.
+    std::map<std::string, std::optional<TipoDoc>> m_tipiDoc;
+    std::map<std::string, PersonaLetta> m_persone;
+    std::map<long long, bool> m_effetti;
+    std::map<std::tuple<std::string, long long, long long>, std::optional<std::string>> m_eccezioni;
+    std::map<std::pair<std::string, long long>, bool> m_eccezioniConBanca;
+    std::optional<bool> m_contiRigheAttivi;
+    std::string m_classificazione;
+};
+
+} // namespace bpx

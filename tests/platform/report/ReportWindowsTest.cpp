@@ -1,0 +1,119 @@
+// The engine's windows: the preview (pages, zoom, save as PDF) and the layout editor opened by design()
+// (saved and read back, errors reported, changes kept only when saved), driven as a user would.
+#include "platform/report/ReportJob.h"
+#include "platform/report/ReportWindows.h"
+
+#include "common/Clock.h"
+#include "common/Date.h"
+#include "platform/ui/UiFixture.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace bpx::report;
+
+namespace {
+
+std::string contents(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class ReportWindows : public bpx::test::UiFixture {
+protected:
+    bpx::test::TempDir dir;
+    bpx::Clock clock = bpx::Clock::fixedOn(bpx::Date::fromYmd(2026, 3, 9));
+};
+
+Document twoPages() {
+    Document d;
+    for (const char *text : {"Prima pagina", "Seconda pagina"}) {
+        DrawStep s;
+        s.rect = QRectF(20000, 20000, 100000, 6000);
+        s.text = QString::fromUtf8(text);
+        d.pages.push_back(DocumentPage{{s}});
+    }
+    return d;
+}
+
+TEST_F(ReportWindows, PreviewTurnsPagesZoomsAndSavesThePdf) {
+    const Document document = twoPages();
+    PreviewWindow window(nullptr, document, QStringLiteral("LETTRAP"));
+    window.show();
+    auto *label = window.findChild<QLabel *>(QStringLiteral("LabelPagina"));
+    auto *zoom = window.findChild<QComboBox *>(QStringLiteral("ComboZoom"));
+    auto *page = window.findChild<QScrollArea *>(QStringLiteral("ScrollPagina"));
+    ASSERT_TRUE(label && zoom && page);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Anteprima di stampa - LETTRAP");
+    EXPECT_EQ(label->text().toStdString(), "Pagina 1 di 2");
+    const struct { const char *button; const char *label; } steps[] = {
+        {"ButtonSuccessiva", "Pagina 2 di 2"}, {"ButtonSuccessiva", "Pagina 2 di 2"},
+        {"ButtonPrecedente", "Pagina 1 di 2"}, {"ButtonUltima", "Pagina 2 di 2"}, {"ButtonPrima", "Pagina 1 di 2"}};
+    for (const auto &s : steps) {
+        window.findChild<QPushButton *>(QString::fromLatin1(s.button))->click();
+        EXPECT_EQ(label->text().toStdString(), s.label) << s.button;
+    }
+    const int width100 = page->widget()->width();
+    zoom->setCurrentIndex(zoom->findData(200));
+    EXPECT_NEAR(page->widget()->width(), 2 * width100, 2);
+
+    const std::string pdf = dir.file("copia.pdf");
+    bpx::ui::Automation::startFromText("file " + pdf + "\n");
+    window.findChild<QPushButton *>(QStringLiteral("ButtonSalvaPdf"))->click();
+    EXPECT_EQ(allFailures(), "");
+    std::string text;
+    ASSERT_EQ(bpx::test::runCommand("pdftotext " + bpx::test::q(pdf) + " -", &text), 0);
+    EXPECT_TRUE(std::regex_search(text, std::regex("Prima pagina\\s+\\f\\s*Seconda pagina"))) << text;
+}
+
+TEST_F(ReportWindows, DesignerSavesReadsBackAndReportsErrors) {
+    const std::string good = "[Layout]\n xSize=210000\n ySize=296900\n";
+    const struct {
+        const char *name;
+        std::string script;
+        std::string fileAfter;
+        int answer;
+    } cases[] = {
+        {"closed unchanged", "window Design Lists\nclick Chiudi\n", good, kOk},
+        {"saved with an error",
+         "window Design Lists\ntype MemoReport qualcosa\nclick Salva\nanswer OK contiene errori\nclick Chiudi\n",
+         "qualcosa", kBadProject},
+        {"changed, not saved", "window Design Lists\ntype MemoReport qualcosa\nclick Chiudi\nanswer No Salvare\n", good, kOk},
+        {"changed, saved on closing",
+         "window Design Lists\ntype MemoReport [Layout]\nclick Chiudi\nanswer Yes Salvare\n", "[Layout]", kOk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = dir.file("STRITAC.lst");
+        std::ofstream(project, std::ios::binary) << good;
+        ReportJob job(clock);
+        int definitions = 0;
+        job.setDefineVariablesHandler([&] { ++definitions; });
+        job.setDefineFieldsHandler([&] { ++definitions; });
+        job.setDefinitionEventsEnabled(true);
+        bpx::ui::Automation::startFromText(c.script);
+        EXPECT_EQ(job.design(ProjectType::List, nullptr, "Design Lists", project), c.answer);
+        EXPECT_EQ(allFailures(), "");
+        EXPECT_EQ(contents(project), c.fileAfter);
+        EXPECT_EQ(definitions, 2);
+        EXPECT_TRUE(hasLine("[window] Design Lists - STRITAC.lst"));
+        bpx::ui::Automation::stop();
+        failures.clear();
+        lines.clear();
+    }
+    ReportJob job(clock);
+    EXPECT_EQ(job.design(ProjectType::List, nullptr, "Design Lists", dir.file("MANCA.lst")), kFileNotFound);
+}
+
+} // namespace
