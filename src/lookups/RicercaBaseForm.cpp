@@ -14,6 +14,7 @@
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TableModel.h"
+#include "query/AraQueryForm.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
@@ -123,7 +124,7 @@ void TRicercaBaseForm::creaRicercheChiave(QHBoxLayout *barra) {
     }
 }
 
-// The generic searches, the query tool's two buttons (not yet part of the library) and the refresh.
+// The generic searches, the query tool's two buttons and the refresh.
 void TRicercaBaseForm::creaRicercheGeneriche(QHBoxLayout *barra) {
     auto pulsante = [this, barra](const char *nome, const QString &testo, const QString &suggerimento) {
         auto *b = new QPushButton(testo, this);
@@ -141,12 +142,12 @@ void TRicercaBaseForm::creaRicercheGeneriche(QHBoxLayout *barra) {
     auto *sMemo = pulsante("ButtonRicSuccessivaMemo", "S+M", "Ricerca successiva anche nei campi memo");
     connect(gMemo, &QPushButton::clicked, this, [this] { ButtonRicGenericaMemoClick(); });
     connect(sMemo, &QPushButton::clicked, this, [this] { ButtonRicSuccessivaMemoClick(); });
-    for (const char *nome : {"ButtonQuery", "ButtonCappotta"}) {
-        auto *b = pulsante(nome, {}, {});
-        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        b->setEnabled(false);
-        b->setVisible(false);
-    }
+    auto *query = pulsante("ButtonQuery", {}, "Query");
+    query->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(query, &QPushButton::clicked, this, [this] { ButtonQueryClick(); });
+    auto *cappotta = pulsante("ButtonCappotta", {}, "Scheda record");
+    cappotta->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    connect(cappotta, &QPushButton::clicked, this, [this] { ButtonCappottaClick(); });
     auto *aggRete = pulsante("ButtonAggRete", {}, "Aggiorna");
     aggRete->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     aggRete->setVisible(false);
@@ -386,6 +387,77 @@ bool TRicercaBaseForm::ButtonRicSuccessivaMemoClick() { return ricercaGenerica(t
 void TRicercaBaseForm::ButtonRitornaClick() { done(comeIntero(RisultatoModale::Ok)); }
 void TRicercaBaseForm::ButtonChiudiClick() { done(comeIntero(RisultatoModale::Annulla)); }
 void TRicercaBaseForm::reject() { ButtonChiudiClick(); }
+
+// The query tool on the window's table. Its temporary root is the user's temporary directory (TempDir),
+// the one folder of working tables this call has loaded.
+std::unique_ptr<query::TAraQueryForm> TRicercaBaseForm::CreaQuery() {
+    TTabXForm &store = m_dataModule.TabX();
+    std::string binDir = store.GetV("BinDir");
+    if (binDir.empty()) binDir = store.programDir();
+    return std::make_unique<query::TAraQueryForm>(this, store.GetDitta(), binDir, store.GetV("TempDir"),
+                                                  query::SorgenteQuery{tabella().directory(), tabella().fileName()});
+}
+
+void TRicercaBaseForm::ButtonQueryClick() {
+    if (!archivio().aperta()) return;
+    esegui([&] {
+        std::unique_ptr<query::TAraQueryForm> form = CreaQuery();
+        std::optional<std::string> codice;
+        form->AggiungiRitorna([&] {
+            try {
+                codice = form->CampoRispostaCorrente("Codice");
+            } catch (const std::exception &) {
+                ui::messageBox(famiglia().erroreRitornoQuery, ui::BoxKind::Warning);
+                return;
+            }
+            form->ButtonChiudiClick();
+        });
+        form->exec();
+        form.reset();
+        if (codice) PosizionaDaQuery(*codice);
+    });
+}
+
+// On the nearest record to the code on the primary index, the window's own order kept.
+void TRicercaBaseForm::PosizionaDaQuery(const std::string &codice) {
+    tables::Table &t = tabella();
+    const std::string indice = t.indexName();
+    try {
+        t.setIndexName({});
+        const std::optional<tables::Value> valore = ValoreChiave(t.fieldByName("Codice").type(), codice);
+        if (!valore) throw ConversionError("Codice non valido: " + codice);
+        t.findNearest({*valore});
+        t.setIndexName(indice);
+    } catch (const std::exception &) {
+        try {
+            t.setIndexName(indice);
+        } catch (const std::exception &) {
+        }
+        m_griglia->reloadFromTable();
+        AggiornaRecord();
+        ui::messageBox(famiglia().erroreRitornoQuery, ui::BoxKind::Warning);
+        return;
+    }
+    m_griglia->reloadFromTable();
+    AggiornaRecord();
+}
+
+void TRicercaBaseForm::ButtonCappottaClick() {
+    if (!archivio().aperta()) return;
+    esegui([&] {
+        std::unique_ptr<query::TAraQueryForm> form = CreaQuery();
+        form->setModoStorico(true);
+        form->setChiave(query::kChiaveSchedaRecord);
+        form->setRigaPreimpostata(1, "(Codice = '" + query::TestoSql(CodiceCorrente()) + "')");
+        form->setEseguiApertura(true);
+        form->setSchedaApertura(true);
+        form->setLavoroDir(m_dataModule.TabX().GetV("LavoroDir"));
+        form->resize(800, 600);
+        if (QScreen *schermo = QGuiApplication::primaryScreen())
+            form->move(schermo->availableGeometry().center() - QPoint(400, 300));
+        form->exec();
+    });
+}
 
 void TRicercaBaseForm::ButtonAggReteClick() {
     if (!archivio().aperta()) return;

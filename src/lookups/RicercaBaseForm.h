@@ -30,6 +30,9 @@ class TDataModuleBrinaPX;
 namespace tables {
 class Table;
 }
+namespace query {
+class TAraQueryForm;
+}
 namespace ui {
 class DataGrid;
 class TableModel;
@@ -61,6 +64,8 @@ public:
     void ButtonRitornaClick();
     void ButtonChiudiClick();
     void ButtonAggReteClick();
+    void ButtonQueryClick();
+    void ButtonCappottaClick();
     // Closing the window (title bar, Escape) is "Ch&iudi": modal result 2, not Qt's 0.
     void reject() override;
 
@@ -93,6 +98,8 @@ private:
     void riordinaColonne(const RicercaPerChiave &ricerca);
     bool ricercaGenerica(bool memo, PassoRicerca passo);
     void naviga(void (tables::Table::*movimento)());
+    std::unique_ptr<query::TAraQueryForm> CreaQuery();
+    void PosizionaDaQuery(const std::string &codice);
 
     TDataModuleBrinaPX &m_dataModule;
     std::unique_ptr<ArchivioRicerca> m_archivio;

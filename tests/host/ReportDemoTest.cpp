@@ -8,16 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string contents(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 TEST(ReportDemo, LayoutsAreCopiedOnceAndRead) {
     bpx::test::TempDir home;
@@ -31,12 +23,12 @@ TEST(ReportDemo, LayoutsAreCopiedOnceAndRead) {
     for (const std::string &nome : attesi) {
         SCOPED_TRACE(nome);
         const std::string copia = cartella + nome;
-        EXPECT_EQ(contents(copia), contents(bpx::test::sourceDir() + "/src/host/demo/Report/" + nome));
+        EXPECT_EQ(bpx::test::fileContents(copia), bpx::test::fileContents(bpx::test::sourceDir() + "/src/host/demo/Report/" + nome));
         EXPECT_FALSE(bpx::report::Layout::load(copia).objects.empty());
     }
     std::ofstream(cartella + "LETTRAP.lst") << "[Layout]\n xSize=210000\n";
     EXPECT_EQ(bpx::demo::CreaReport(cartella), std::vector<std::string>{});
-    EXPECT_EQ(contents(cartella + "LETTRAP.lst"), "[Layout]\n xSize=210000\n");
+    EXPECT_EQ(bpx::test::fileContents(cartella + "LETTRAP.lst"), "[Layout]\n xSize=210000\n");
 }
 
 } // namespace

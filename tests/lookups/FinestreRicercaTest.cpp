@@ -81,9 +81,12 @@ TEST_F(FinestreRicercaTest, ComeSiPresentaOgniFinestra) {
             {"ButtonChiudi", "Ch&iudi"}};
         for (const auto &[nome, caption] : comuni) EXPECT_EQ(pulsante(*f, nome)->text().toStdString(), caption);
         for (const char *nome : {"ButtonRicGenericaMemo", "ButtonRicSuccessivaMemo"}) EXPECT_TRUE(pulsante(*f, nome));
-        for (const char *nome : {"ButtonAggRete", "ButtonQuery", "ButtonCappotta"})
-            EXPECT_TRUE(pulsante(*f, nome)->isHidden()) << nome;
-        for (const char *nome : {"ButtonQuery", "ButtonCappotta"}) EXPECT_FALSE(pulsante(*f, nome)->isEnabled());
+        EXPECT_TRUE(pulsante(*f, "ButtonAggRete")->isHidden());
+        // The query tool's two entries.
+        for (const char *nome : {"ButtonQuery", "ButtonCappotta"}) {
+            EXPECT_FALSE(pulsante(*f, nome)->isHidden()) << nome;
+            EXPECT_TRUE(pulsante(*f, nome)->isEnabled()) << nome;
+        }
         for (const char *nome : {"NavigatorFirst", "NavigatorPrior", "NavigatorNext", "NavigatorLast"})
             EXPECT_NE(f->findChild<QWidget *>(nome), nullptr) << nome;
         auto *memo = f->findChild<QWidget *>("MemoBuffer");

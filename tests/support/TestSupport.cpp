@@ -25,6 +25,8 @@ static std::string slurp(const std::string &path) {
     return ss.str();
 }
 
+std::string fileContents(const std::string &path) { return slurp(path); }
+
 std::string messageOf(const std::function<void()> &fn) {
     try {
         fn();

@@ -11,6 +11,9 @@ namespace bpx::test {
 std::string buildDir();     // the CMake build folder (bpx and libBrinaPX.so are there)
 std::string sourceDir();
 
+// A file's bytes (empty when it cannot be read).
+std::string fileContents(const std::string &path);
+
 // The message of what fn throws, or "(nessun errore)" when it throws nothing.
 std::string messageOf(const std::function<void()> &fn);
 

@@ -137,22 +137,17 @@ private:
         }
         return left;
     }
-    NodePtr parseAdditive() {
-        NodePtr left = parseMultiplicative();
+    // Operators of one precedence level, left to right: a - b - c is (a - b) - c.
+    NodePtr parseLevel(NodePtr (Parser::*operand)(), const char *first, const char *second) {
+        NodePtr left = (this->*operand)();
         for (;;) {
-            if (accept("+")) left = binary("+", left, parseMultiplicative());
-            else if (accept("-")) left = binary("-", left, parseMultiplicative());
-            else return left;
+            const char *op = accept(first) ? first : (accept(second) ? second : nullptr);
+            if (!op) return left;
+            left = binary(op, left, (this->*operand)());
         }
     }
-    NodePtr parseMultiplicative() {
-        NodePtr left = parseUnary();
-        for (;;) {
-            if (accept("*")) left = binary("*", left, parseUnary());
-            else if (accept("/")) left = binary("/", left, parseUnary());
-            else return left;
-        }
-    }
+    NodePtr parseAdditive() { return parseLevel(&Parser::parseMultiplicative, "+", "-"); }
+    NodePtr parseMultiplicative() { return parseLevel(&Parser::parseUnary, "*", "/"); }
     NodePtr parseUnary() {
         if (accept("-")) {
             auto n = std::make_shared<Node>();

@@ -2,6 +2,7 @@
 #include "platform/report/Expression.h"
 
 #include "common/Date.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,9 @@ TEST(Expressions, EvaluateToTheirText) {
         {"\"Bergamo, \" + Date$()", "Bergamo, 09/03/2026"},
         {"@Sum01 + 5", "15"},
         {"@Sum01 * 2 - 1", "19"},
+        {"10 - 2 - 3", "5"},
+        {"2 + 3 * 4", "14"},
+        {"(2 + 3) * 4 / 8", "2,5"},
         {"Page() = 3", "True"},
         {"Page() <> 1", "True"},
         {"TipoRiga='DETTAGLI'", "True"},
@@ -84,20 +88,16 @@ TEST(Expressions, RefuseWhatTheyCannotRead) {
         const char *source;
         const char *message;
     } parseErrors[] = {
-        {"\"aperto", "testo tra virgolette non chiuso"},
-        {"RagSoc +", "manca un valore"},
-        {"(Page()", "manca \")\""},
+        {"\"aperto", "testo tra virgolette non chiuso alla posizione 8"},
+        {"RagSoc +", "manca un valore alla posizione 9"},
+        {"(Page()", "manca \")\" alla posizione 8"},
         {"RagSoc Cap", "testo inatteso alla posizione 8"},
-        {"Fstr$(1,\"--\"", "manca \")\" dopo gli argomenti di Fstr$"},
+        {"Fstr$(1,\"--\"", "manca \")\" dopo gli argomenti di Fstr$ alla posizione 13"},
     };
     for (const auto &c : parseErrors) {
         SCOPED_TRACE(c.source);
-        try {
-            Expression::parse(c.source);
-            ADD_FAILURE() << "parsed";
-        } catch (const ExpressionError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        const std::string message = bpx::test::messageOf([&] { Expression::parse(c.source); });
+        EXPECT_EQ(message, std::string("Espressione \"") + c.source + "\": " + c.message);
     }
     const struct {
         const char *source;
@@ -112,12 +112,7 @@ TEST(Expressions, RefuseWhatTheyCannotRead) {
     const Values values = sample();
     for (const auto &c : evalErrors) {
         SCOPED_TRACE(c.source);
-        try {
-            Expression::parse(c.source).evaluate(values);
-            ADD_FAILURE() << "evaluated";
-        } catch (const ExpressionError &e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(bpx::test::messageOf([&] { Expression::parse(c.source).evaluate(values); }), c.message);
     }
 }
 

@@ -132,4 +132,47 @@ TEST_F(QueryLayout, AnswerWithTotalsLineTitleNotesAndPageNumber) {
     EXPECT_EQ(lines.size(), 1u);   // the PDF line only: every name of the layout was defined
 }
 
+// The standard layout: one framed text column fed with ready-made lines, page by page.
+TEST_F(QueryLayout, StandardLayoutPrintsTheTextLinesOfEachPage) {
+    bpx::test::TempDir dir;
+    setenv("BPX_REPORT_PDF", dir.path().c_str(), 1);
+    const std::string project = dir.file("QMTTemp.lst");
+    std::ofstream(project, std::ios::binary) << bpx::utf8ToCp1252(
+        "[List description]\n[Description]\n Text=Stampa Query\n FileVersion=3\n Units=SCM-Units\n"
+        " TextQuote.Start=168\n TextQuote.End=168\n"
+        "[Layout]\n xSize=210000\n ySize=296900\n Orientation=1\n"
+        " DefFont={(0,0,0),12,-16,0,0,0,400,0,0,0,0,0,0,0,0,Arial}\n"
+        "[Object]\n ObjectID=6\n ObjectName=Elenco\n Identifier=\n Rect=(12000,6000,196700,276700)\n"
+        " FgColor=(255,255,255)\n BkColor=(255,255,255)\n Condition=\n LinkID=14\n LayerID=0\n"
+        " Font={(0,0,0),8,-16,0,0,0,400,0,0,0,0,0,0,0,0,Courier New}\n bTransparent=TRUE\n"
+        " [ColumnsX]\n  bStripes=FALSE\n  StripesRaster=1\n  bWrapAllowed=FALSE\n"
+        " [Columns]\n  ,Width=269000,Separator=TRUE,SepWidth=0,Expression=TRUE,Space=(1000,500,1000,500),"
+        "bRTF=FALSE,Text=" + Q + "Descrizione" + Q + "\n" + frames(4) + "  LFont=default\n  LCondition=\n  IgnoreEmpty=1\n"
+        " [GroupColumnsX]\n  DataLineMustFollow=TRUE\n");
+
+    ReportJob job(bpx::Clock::fixedOn(bpx::Date::fromYmd(2026, 3, 9)));
+    ASSERT_EQ(job.printWithBoxStart(ProjectType::List, project, Destination::Preview, BoxType::WithCancel, nullptr,
+                                    "Stampa in corso..."), kOk) << job.lastError();
+    for (int page = 1; page <= 2; ++page) {
+        job.defineVariable("NumeroPagina", std::to_string(page), FieldType::Numeric);
+        ASSERT_EQ(job.print(), kOk);
+        for (int line = 1; line <= 3; ++line) {
+            job.defineField("NumeroPagina", std::to_string(page), FieldType::Numeric);
+            job.defineField("NumeroRiga", std::to_string(line), FieldType::Numeric);
+            job.defineField("Descrizione", "|F00" + std::to_string(line) + " |Pagina " + std::to_string(page) + " |");
+            while (job.printFields() == kRepeatData) job.print();
+        }
+    }
+    while (job.printFieldsEnd() == kRepeatData) {}
+    ASSERT_EQ(job.printEnd(), kOk);
+    ASSERT_EQ(job.previewDisplay(project, "", nullptr), kOk);
+    unsetenv("BPX_REPORT_PDF");
+    EXPECT_EQ(job.pageCount(), 2);
+    std::string text;
+    ASSERT_EQ(bpx::test::runCommand("pdftotext -layout " + bpx::test::q(dir.file("QMTTemp.pdf")) + " -", &text), 0);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\|F001 \\|Pagina 1 \\|[^\\f]*\\|F003 \\|Pagina 1 \\|\\s*\\f"
+                                                   "[^\\f]*\\|F001 \\|Pagina 2 \\|")))
+        << text;
+}
+
 } // namespace

@@ -17,18 +17,10 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 using namespace bpx::report;
 
 namespace {
-
-std::string contents(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ReportWindows : public bpx::test::UiFixture {
 protected:
@@ -105,7 +97,7 @@ TEST_F(ReportWindows, DesignerSavesReadsBackAndReportsErrors) {
         bpx::ui::Automation::startFromText(c.script);
         EXPECT_EQ(job.design(ProjectType::List, nullptr, "Design Lists", project), c.answer);
         EXPECT_EQ(allFailures(), "");
-        EXPECT_EQ(contents(project), c.fileAfter);
+        EXPECT_EQ(bpx::test::fileContents(project), c.fileAfter);
         EXPECT_EQ(definitions, 2);
         EXPECT_TRUE(hasLine("[window] Design Lists - STRITAC.lst"));
         bpx::ui::Automation::stop();

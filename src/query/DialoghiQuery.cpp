@@ -1,0 +1,68 @@
+// The query window's date and condition dialogs; both give the product's modal results (1 OK, 2 Annulla).
+#include "query/DialoghiQuery.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace bpx::query {
+
+TAraDataForm::TAraDataForm(QWidget *parent) : AraInDialog("TAraDataForm", "Inserisci la data:", parent) {
+    m_edit1->setMaxLength(10);
+    m_edit1->setPlaceholderText("gg/mm/aaaa");
+    arrange({m_edit1});
+}
+
+TEditCondForm::TEditCondForm(QWidget *parent) : QDialog(parent) {
+    setObjectName("EditCondForm");
+    setWindowTitle("Editor condizione");
+    resize(520, 260);
+    auto *layout = new QVBoxLayout(this);
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName("MemoCondizione");
+    layout->addWidget(m_memo, 1);
+    // the memo holds at most kLunghezzaMassima characters, as the product's did
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        const QString testo = m_memo->toPlainText();
+        if (testo.size() > kLunghezzaMassima) m_memo->setPlainText(testo.left(kLunghezzaMassima));
+    });
+    auto *fondo = new QHBoxLayout;
+    fondo->addStretch();
+    auto *ok = new QPushButton("OK", this);
+    ok->setObjectName("OKBtn");
+    auto *annulla = new QPushButton("Annulla", this);
+    annulla->setObjectName("CancelBtn");
+    ui::setRoleName(annulla, "Cancel");
+    fondo->addWidget(ok);
+    fondo->addWidget(annulla);
+    layout->addLayout(fondo);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        m_risultato = 1;
+        accept();
+    });
+    connect(annulla, &QPushButton::clicked, this, [this] {
+        m_risultato = 2;
+        reject();
+    });
+}
+
+void TEditCondForm::setCondizione(const std::string &testo) { m_memo->setPlainText(QString::fromStdString(testo)); }
+
+std::string TEditCondForm::condizione() const {
+    QString testo = m_memo->toPlainText();
+    testo.remove(QChar('\r'));
+    testo.remove(QChar('\n'));
+    return testo.toStdString();
+}
+
+int TEditCondForm::exec() {
+    m_risultato = 2;
+    QDialog::exec();
+    return m_risultato;
+}
+
+} // namespace bpx::query

@@ -1,0 +1,34 @@
+// The small dialogs of the query window: the date of F10 (TAraDataForm) and the condition editor of F9
+// (TEditCondForm). The value of F10 for other fields is the shared TAraIn1Form.
+#pragma once
+#include "platform/ui/InputDialogs.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QPlainTextEdit;
+
+namespace bpx::query {
+
+class TAraDataForm : public ui::AraInDialog {
+public:
+    explicit TAraDataForm(QWidget *parent = nullptr);
+};
+
+class TEditCondForm : public QDialog {
+public:
+    static constexpr int kLunghezzaMassima = 1024;
+
+    explicit TEditCondForm(QWidget *parent = nullptr);
+    void setCondizione(const std::string &testo);
+    // The text as typed, every CR and LF removed.
+    std::string condizione() const;
+    int exec() override;
+
+private:
+    QPlainTextEdit *m_memo;
+    int m_risultato = 2;
+};
+
+} // namespace bpx::query

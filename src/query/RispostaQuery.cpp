@@ -1,0 +1,108 @@
+// The answer of a query, read whole through the local SQL dialect.
+#include "query/RispostaQuery.h"
+
+#include "common/ItalianFormat.h"
+#include "common/Text.h"
+
+#include <algorithm>
+#include <QString>
+
+namespace bpx::query {
+
+using tables::FieldDef;
+using tables::FieldType;
+using tables::Value;
+
+std::string RispostaQuery::testoSql() const {
+    std::string testo;
+    for (size_t i = 0; i < sql.size(); ++i) testo += (i ? "\n" : "") + sql[i];
+    return testo;
+}
+
+void RispostaQuery::Apri() {
+    Chiudi();
+    tables::LocalQuery q(database);
+    q.setSql(testoSql());
+    q.open();
+    const int n = q.fieldCount();
+    for (int c = 0; c < n; ++c) {
+        m_colonne.push_back(q.fieldName(c));
+        m_tipi.push_back(q.fieldType(c));
+    }
+    for (; !q.eof(); q.next()) {
+        std::vector<Value> riga(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) riga[static_cast<size_t>(c)] = q.value(c);
+        m_righe.push_back(std::move(riga));
+    }
+    for (int c = 0; c < n; ++c) {
+        VistaColonna v;
+        v.pos = c;
+        v.dim = std::max<int>(static_cast<int>(m_colonne[static_cast<size_t>(c)].size()), 10);
+        m_viste.push_back(v);
+    }
+    rigaCorrente = 0;
+    m_aperta = true;
+}
+
+void RispostaQuery::Chiudi() {
+    m_aperta = false;
+    m_colonne.clear();
+    m_tipi.clear();
+    m_righe.clear();
+    m_viste.clear();
+    rigaCorrente = 0;
+}
+
+int RispostaQuery::colonna(const std::string &nome) const {
+    for (size_t c = 0; c < m_colonne.size(); ++c)
+        if (equalsIgnoringCase(m_colonne[c], nome)) return static_cast<int>(c);
+    return -1;
+}
+
+std::string RispostaQuery::testo(int riga, int c) const {
+    const Value &v = valore(riga, c);
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto d = std::get_if<double>(&v)) return formatFloat(*d);
+    if (auto i = std::get_if<long long>(&v)) {
+        if (tipoColonna(c) == FieldType::Boolean) return *i ? "True" : "False";
+        return std::to_string(*i);
+    }
+    if (auto d = std::get_if<Date>(&v)) return formatDate(*d);
+    return {};
+}
+
+double RispostaQuery::numero(int riga, int c) const {
+    const Value &v = valore(riga, c);
+    if (auto i = std::get_if<long long>(&v)) return static_cast<double>(*i);
+    if (auto d = std::get_if<double>(&v)) return *d;
+    return 0;
+}
+
+std::vector<FieldDef> RispostaQuery::Campi() const {
+    std::vector<FieldDef> campi;
+    for (int c = 0; c < numeroColonne(); ++c) {
+        FieldDef f{nomeColonna(c), tipoColonna(c), 0, false};
+        if (f.type == FieldType::String) {
+            int lunghezza = 1;
+            for (const auto &riga : m_righe)
+                if (auto s = std::get_if<std::string>(&riga[static_cast<size_t>(c)]))
+                    lunghezza = std::max<int>(lunghezza, static_cast<int>(QString::fromStdString(*s).size()));
+            if (lunghezza > 255) f.type = FieldType::Memo;
+            else f.size = lunghezza;
+        } else if (f.type == FieldType::AutoInc) {
+            f.type = FieldType::Integer;
+        }
+        campi.push_back(f);
+    }
+    return campi;
+}
+
+void RispostaQuery::CopiaIn(tables::Table &destinazione) const {
+    for (const auto &riga : m_righe) {
+        destinazione.append();
+        for (size_t c = 0; c < riga.size(); ++c) destinazione.field(static_cast<int>(c)).setValue(riga[c]);
+        destinazione.post();
+    }
+}
+
+} // namespace bpx::query

@@ -1,0 +1,121 @@
+// The query tool as a user reaches it from a lookup window of the demo installation, through `bpx call`
+// and an automation script: a code found with the query comes back to the lookup, and the record view's
+// query, changed and saved once, is found again the next time.
+#include "lookups/LookupsFixture.h"
+#include "query/StoricoQuery.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+
+namespace bpx {
+namespace {
+
+class RicercaQueryTest : public test::LookupsFixture {
+protected:
+    test::Esito chiama(const std::string &argomenti, const std::string &copione) {
+        const std::string percorso = m_dir.file("copione" + std::to_string(++m_copioni) + ".txt");
+        std::ofstream(percorso) << copione;
+        return test::esegui("BPX_UI_TIMEOUT=5 " + test::buildDir() + "/bpx call --home " + test::q(percorsi.home) +
+                            " " + argomenti + " --ui " + test::q(percorso));
+    }
+
+    static bool haRigaIn(const std::string &testo, const std::string &riga) {
+        return ("\n" + testo).find("\n" + riga + "\n") != std::string::npos;
+    }
+
+    test::TempDir m_dir;
+    int m_copioni = 0;
+};
+
+TEST_F(RicercaQueryTest, RitornaDallaQueryPosizionaLaRicerca) {
+    const test::Esito e = chiama("RicercaPContiE 1 buf:", "window Ricerche sottoconti\n"
+                                                          "click ButtonQuery\n"
+                                                          "window Query - Ditta\n"
+                                                          "grid DBGrid1 6\n"
+                                                          "key DBGrid1 F10\n"
+                                                          "window Inserisci il valore\n"
+                                                          "type Edit1 Valori bollati\n"
+                                                          "click OKBtn\n"
+                                                          "window Query - Ditta\n"
+                                                          "click ButtonEsegui\n"
+                                                          "grid DBGrid2 1\n"
+                                                          "click ButtonRitorna\n"
+                                                          "window Ricerche sottoconti\n"
+                                                          "click ButtonRitorna\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.out, "buffer=01005000024")) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[window] Query - Ditta: DEMO")) << e.err;
+    // Store mode off: closing asks nothing and writes no store.
+    EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
+}
+
+TEST_F(RicercaQueryTest, RispostaSenzaCodiceNonRitorna) {
+    // Codice hidden: the answer has no code to give back; the warning, and the query window stays open.
+    const test::Esito e = chiama("RicercaPContiE 1 buf:01005000023", "window Ricerche sottoconti\n"
+                                                                     "click ButtonQuery\n"
+                                                                     "window Query - Ditta\n"
+                                                                     "grid DBGrid1 1\n"
+                                                                     "key DBGrid1 F3\n"
+                                                                     "click ButtonEsegui\n"
+                                                                     "click ButtonRitorna\n"
+                                                                     "answer OK Mancano\n"
+                                                                     "window Query - Ditta\n"
+                                                                     "click S&trutt.\n"
+                                                                     "click ButtonChiudi\n"
+                                                                     "window Ricerche sottoconti\n"
+                                                                     "click ButtonRitorna\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[warning] Attenzione: Mancano i campi chiave per poter ritornare il sottoconto "
+                                "selezionato!")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.out, "buffer=01005000023")) << e.out << e.err;
+}
+
+TEST_F(RicercaQueryTest, SchedaRecordRitrovataLaVoltaDopo) {
+    const std::string apri = "window Ricerche sottoconti\n"
+                             "click ButtonCappotta\n"
+                             "window Query - Ditta\n";
+    // First time: nothing stored; the user hides Mastro, runs again and keeps the query.
+    test::Esito e = chiama("RicercaPContiE 1 buf:01005000024", apri +
+                                                                   "click ButtonRecord\n"
+                                                                   "grid DBGrid1 2\n"
+                                                                   "key DBGrid1 F3\n"
+                                                                   "click ButtonEsegui\n"
+                                                                   "click ButtonChiudi2\n"
+                                                                   "answer OK Aggiornare lo storico\n"
+                                                                   "window Ricerche sottoconti\n"
+                                                                   "click ButtonChiudi\n");
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> OK")) << e.err;
+    {
+        query::StoricoQuery storico(percorsi.lavoroDir);
+        const query::Definizione righe = storico.Righe(query::kChiaveSchedaRecord);
+        ASSERT_GE(righe.size(), 2u);
+        EXPECT_EQ(righe[0], (query::RigaDefinizione{1, "Codice", 1, "(Codice = '01005000024')"}));
+        EXPECT_EQ(righe[1], (query::RigaDefinizione{2, "Mastro", 0, ""}));
+    }
+    // Next time the stored query comes back as it was: closing finds nothing changed and asks nothing.
+    e = chiama("RicercaPContiE 1 buf:01005000024", apri +
+                                                       "click ButtonChiudi2\n"
+                                                       "window Ricerche sottoconti\n"
+                                                       "click ButtonChiudi\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
+    EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
+
+    // Every lookup's record view loads that same definition, whatever its table: on the reason codes the
+    // accounts' fields do not exist, the run fails and the window stays on the definition.
+    e = chiama("RicercaCausaleE 1 buf:11", "window Ricerca causale\n"
+                                           "click ButtonCappotta\n"
+                                           "answer OK Si prega\n"
+                                           "window Query - Ditta\n"
+                                           "click ButtonChiudi\n"
+                                           "answer Cancel Aggiornare\n"
+                                           "window Ricerca causale\n"
+                                           "click ButtonChiudi\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[error] Si prega di verificare la sintassi delle condizioni o dei collegamenti")) << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> Cancel")) << e.err;
+}
+
+} // namespace
+} // namespace bpx
