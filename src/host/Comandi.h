@@ -44,6 +44,11 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // bpx sql FOLDER "STATEMENT": the answer as text on standard output, error=TEXT when it fails.
 int ComandoSql(const Opzioni &opzioni);
+// bpx post --series S --from D --to D [--purchases] [--mode 0|1|2]: the batch posting of a range, headless.
+int ComandoPost(const Opzioni &opzioni);
+// The main job of the demo: the sales invoices of the demo year of the first sales series, analysed and
+// posted (bills included), with the summary on standard output.
+int ContabilizzaDemo(const std::string &home);
 
 // Enters the window identifier in the host's window log (BRINALOGFUNZ) of the installation, as the host
 // does before opening a window from outside; the library writes the window's handle there. Returns the

@@ -95,13 +95,13 @@ int ComandoDemo(const Opzioni &opzioni) {
     bool giaPresente = false;
     if (!creaSeManca(home, giaPresente)) return kErrore;
     if (giaPresente) {
-        std::cout << "Installazione già presente in " << home << ": nulla è stato modificato\n";
+        std::cout << "Installazione già presente in " << home << "\n";
         const demo::PercorsiDemo p = demo::Percorsi(home);
         std::cout << "Database utenti: " << p.userDb << "\n"
                   << "Ditta " << demo::kDitta << ": cartella di lavoro " << p.lavoroDir << ", archivio "
                   << p.archivio << "\n";
     }
-    return kRiuscito;
+    return ContabilizzaDemo(home);
 }
 
 namespace {

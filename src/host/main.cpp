@@ -20,13 +20,16 @@ namespace {
 void uso() {
     std::cerr << "Uso:\n"
                  "  bpx init DIR                 crea l'installazione dimostrativa in DIR\n"
-                 "  bpx demo [DIR]               crea l'installazione dimostrativa (se manca) e la riepiloga\n"
+                 "  bpx demo [DIR]               crea l'installazione dimostrativa (se manca) e contabilizza\n"
+                 "                               le fatture di vendita dell'anno\n"
                  "  bpx gui [DIR] [--utente N] [--ui FILE]\n"
                  "                               la finestra dell'host con le funzioni della libreria\n"
                  "  bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n"
                  "                               chiama una funzione della libreria (buf:TESTO passa un buffer);\n"
                  "                               nelle righe buffer= ed error= a capo, ritorno carrello e \\\n"
                  "                               si scrivono \\n, \\r e \\\\\n"
+                 "  bpx post [--home DIR] --series LINEA --from GG/MM/AAAA --to GG/MM/AAAA [--purchases]\n"
+                 "           [--mode 0|1|2]      analizza e contabilizza le fatture della linea e del periodo\n"
                  "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
                  "                               una SELECT sulle tabelle locali della cartella\n"
                  "--ui FILE (o BPX_UI_SCRIPT=FILE): lo script che guida finestre e messaggi\n"
@@ -94,6 +97,7 @@ int main(int argc, char **argv) {
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
         else if (comando == "sql") stato = ComandoSql(opzioni);
+        else if (comando == "post") stato = ComandoPost(opzioni);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();

@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "posting/ContabilizzaFattura.h"
 #include "posting/GenereDocumento.h"
+#include "posting/RipristinoContabilizzazione.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
@@ -195,6 +196,9 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
                         ". La tabella della prima nota è utilizzata da un altro utente");
         return false;
     }
+    // An invoice a dead run left half written is taken back first, so that its half entry is neither
+    // read by the checks (its protocol) nor lost: the invoice is listed again like any other.
+    RipristinaContabilizzazione(m_dataModule);
 
     SvuotaLista();
     const bool ricezione = m_acquisti && p.FiltroRicezione;

@@ -201,7 +201,10 @@ std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRigh
 
 std::string TContabilizzaFattura::Normalizzato(const std::string &conto) const {
     if (conto.empty()) return conto;
-    return TNormConForm(m_dataModule).NormConto(conto).Testo();
+    auto it = m_contiNormalizzati.find(conto);
+    if (it == m_contiNormalizzati.end())
+        it = m_contiNormalizzati.emplace(conto, TNormConForm(m_dataModule).NormConto(conto).Testo()).first;
+    return it->second;
 }
 
 std::optional<Date> TContabilizzaFattura::DataRegistrazioneDi(const FatturaDaContabilizzare &f) const {
@@ -237,6 +240,10 @@ std::pair<long long, long long> TContabilizzaFattura::NuoviNumeri(const Date &da
 
 void TContabilizzaFattura::RegistraTestata() {
     try {
+        if (PrimaDellaTestata)
+            PrimaDellaTestata(Intero(m_pnota.fieldByName("CodiceInterno").asFloat()),
+                              m_pnota.fieldByName("DataRegistrazione").asDate(),
+                              Intero(m_pnota.fieldByName("NRegistrazione").asFloat()));
         m_pnota.post();
     } catch (...) {
         m_pnota.cancel();

@@ -12,8 +12,10 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,9 @@ public:
     bool HaBlocco() const;
     // TestProtocollo shows its messages only while this is on; the batch analysis turns it off.
     bool MostraMessaggi = true;
+    // Called with the CodiceInterno, registration date and number of every new entry just before its
+    // header is stored, so that a run can record what it is about to write and undo it after a crash.
+    std::function<void(long long codice, const Date &data, long long numero)> PrimaDellaTestata;
     const ImpostazioniContabilizzazione &Impostazioni() const { return m_impostazioni; }
 
     // The invoice entry: header, customer or supplier line, counterpart or reason-code lines, row-account
@@ -155,6 +160,9 @@ private:
     firebird::Query m_queryAux1, m_queryRighe;
     std::optional<BloccoPrimaNota> m_blocco;     // taken once the tables are open
 
+    // Accounts already normalised by this engine: NormConto opens the chart for every code, which would
+    // be most of the cost of a long run; the chart does not change under a poster.
+    mutable std::unordered_map<std::string, std::string> m_contiNormalizzati;
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
     std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
 };

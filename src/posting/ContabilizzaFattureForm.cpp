@@ -11,6 +11,7 @@
 #include "platform/ui/TableModel.h"
 #include "posting/AnalisiFatture.h"
 #include "posting/ControlloScadenze.h"
+#include "posting/EsecuzioneContabilizzazione.h"
 #include "posting/MemoScadForm.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/PosizioneFinestra.h"
@@ -52,7 +53,16 @@ QString TestoMemo(const std::string &riepilogo) {
 
 } // namespace
 
-AvvioContabilizzazione ContabilizzazioneDiSerie() { return {}; }
+AvvioContabilizzazione ContabilizzazioneDiSerie() {
+    return [](RichiestaContabilizzazione &r) {
+        EsecuzioneContabilizzazione esecuzione(r.dataModule, LeggiImpostazioniDitta(r.dataModule.TabX().GetV("LavoroDir")),
+                                               r.parametri);
+        const EsitoContabilizzazione esito = esecuzione.ContabilizzaFatture(r.lista, [&](long long esaminate, long long) {
+            if (r.avanzamento) r.avanzamento(esaminate);
+        });
+        r.riepilogo += esito.Riepilogo;
+    };
+}
 
 TContabilizzaFattureForm::TContabilizzaFattureForm(TDataModuleBrinaPX &dataModule, bool acquisti,
                                                    std::optional<std::string> idFattura,

@@ -328,6 +328,9 @@ const std::vector<Articolo> &Articoli() {
          "F-02-01", 11, 15, 24.90},
         {"SEM-ORT", "F", "Sementi per orto, busta assortita", "GIARDINAGGIO", "Franchi", "PZ", 10, "101", 2.40, 30,
          100, 0.02, "F-01-01", 11, 15},
+        // Written on two lines, with an apostrophe, and with no creation date.
+        {"LAM-LED", "F", "Lampada LED da cantiere 50W\r\nricaricabile, con l'alimentatore", "ATTREZZATURE", "Beghelli",
+         "PZ", 22, "101", 39.00, 35, 50, 1.2, "E-02-03", 0, 0},
         {"CART-A4", "C", "Carta per fotocopie A4, risma da 500 fogli", "CANCELLERIA", "Navigator", "RS", 22, "109",
          4.50, 0, 0, 2.5, "", 11, 20},
         {"MONT-H", "S", "Manodopera per montaggio e installazione", "SERVIZI", "", "H", 22, "", 0, 0, 0, 0, "", 12, 1,
@@ -523,6 +526,25 @@ const std::vector<ValoreTabX> &ValoriTabX() {
         {"SottraiOrdC", "0", ""},
         {"ContFtTipoContabilizzazione", "0", "1"},
         {"ContFtEscludiControlloTotaleRate", "0", "1"},
+        // The web site of the demo: the loopback servers of scripts/server-web ("server-web demo DIR").
+        // User 1 publishes through client 1 (passive), user 2 through client 0.
+        {"USERFTP", "demo", "1"},
+        {"PWDFTP", "demo-ftp", "1"},
+        {"HOSTFTP", "127.0.0.1", "1"},
+        {"DIRFTP", "catalogo", "1"},
+        {"TIPOACCESSOFTP", "1", "1"},
+        {"FTPPASSIVO", "1", "1"},
+        {"SCRIPTPHP", "catalogo/carica.php?file=ANAMAG.CSV", "1"},
+        {"PORTAFTP", "2121", "1"},
+        {"PORTAHTTP", "8080", "1"},
+        {"USERFTP", "demo", "2"},
+        {"PWDFTP", "demo-ftp", "2"},
+        {"HOSTFTP", "127.0.0.1", "2"},
+        {"DIRFTP", "catalogo", "2"},
+        {"TIPOACCESSOFTP", "0", "2"},
+        {"SCRIPTPHP", "catalogo/carica.php?file=ANAMAG.CSV", "2"},
+        {"PORTAFTP", "2121", "2"},
+        {"PORTAHTTP", "8080", "2"},
     };
     return v;
 }

@@ -149,7 +149,7 @@ struct Articolo {
     double ricarico;               // percent on the net purchase price
     double peso;
     const char *ubicazione;
-    int mese, giorno;              // creation date, the year before the demo year
+    int mese, giorno;              // creation date, the year before the demo year (0: none)
     double prezzoFisso = 0;        // sale price when it is not the purchase price plus the mark-up
 };
 

@@ -444,7 +444,7 @@ void scriviArchivio(firebird::Database &db, const Modello &m, RiepilogoDemo &rie
                                {"NETTOPIUONERI", numero(PrezzoAcquisto(a))},
                                {"PERCRICARICOVENDITA", numero(a.ricarico)},
                                {"PREZZOVENDITA", numero(PrezzoVendita(a))},
-                               {"DATACREAZIONE", data(Date::fromYmd(kAnnoDemo - 1, a.mese, a.giorno))},
+                               {"DATACREAZIONE", data(a.mese ? Date::fromYmd(kAnnoDemo - 1, a.mese, a.giorno) : Date())},
                                {"DATAULTIMAMODIFICA", data(Date::fromYmd(kAnnoDemo, 1, 2))},
                                {"PESO", numero(a.peso)}});
         auto q = quantita.find(a.codice);
@@ -742,7 +742,7 @@ std::vector<Campi> righeAnaMag(const Modello &) {
                      {"PercRicaricoVendita", numero(a.ricarico)},
                      {"PrezzoVendita", numero(PrezzoVendita(a))},
                      {"Note", testo(servizio ? "Prezzo per unità di misura, IVA esclusa." : "")},
-                     {"DataCreazione", data(Date::fromYmd(kAnnoDemo - 1, a.mese, a.giorno))},
+                     {"DataCreazione", data(a.mese ? Date::fromYmd(kAnnoDemo - 1, a.mese, a.giorno) : Date())},
                      {"DataUltimoAggiornamento", data(Date::fromYmd(kAnnoDemo, 1, 2))},
                      {"Peso", numero(a.peso)},
                      {"Ubicazione", testo(a.ubicazione)}});

@@ -213,6 +213,12 @@ std::vector<unsigned char> Transaction::Impl::parameterBlock() const {
         case TransactionParam::Read: tpb.push_back(isc_tpb_read); break;
         }
     }
+    for (const std::string &table : reserved) {
+        tpb.push_back(isc_tpb_lock_write);
+        tpb.push_back(static_cast<unsigned char>(table.size()));
+        tpb.insert(tpb.end(), table.begin(), table.end());
+        tpb.push_back(isc_tpb_protected);
+    }
     return tpb;
 }
 
@@ -237,6 +243,12 @@ void Transaction::Impl::rollbackHandle() {
 void Transaction::Impl::forget() {
     if (handle) handle->release();
     handle = nullptr;
+}
+
+void Transaction::reserveForWriting(std::vector<std::string> tables) {
+    for (const std::string &table : tables)
+        if (table.empty() || table.size() > 255) throw DatabaseError("Nome di tabella non valido da riservare: " + table);
+    d->reserved = std::move(tables);
 }
 
 void Transaction::start() {

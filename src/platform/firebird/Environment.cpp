@@ -250,9 +250,22 @@ bool statusSaysFileMissing(const Firebird::IStatus *status) {
     return ioError && openFailed && notFound;
 }
 
+namespace {
+bool hasError(const Firebird::IStatus *status, intptr_t code) {
+    const intptr_t *v = status->getErrors();
+    while (v && *v != isc_arg_end) {
+        if (v[0] == isc_arg_cstring) { v += 3; continue; }
+        if (v[0] == isc_arg_gds && v[1] == code) return true;
+        v += 2;
+    }
+    return false;
+}
+} // namespace
+
 void raise(const Firebird::FbException &e, const std::string &context) {
     std::string text = statusText(e.getStatus());
     if (!context.empty()) text += "\n" + context;
+    if (hasError(e.getStatus(), isc_lock_conflict)) throw LockConflictError(text);
     throw DatabaseError(text);
 }
 

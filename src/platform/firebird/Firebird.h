@@ -20,6 +20,12 @@ struct MissingDatabaseError : DatabaseError {
     using DatabaseError::DatabaseError;
 };
 
+// Another transaction holds what this one needs (a row it changed, a table it reserved) and this one
+// was told not to wait.
+struct LockConflictError : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
 // Must run before the client library is first used in the process (sets FIREBIRD to the private root).
 // Idempotent. Called by every Database constructor, so explicit calls are only needed for tools.
 // The private root is /tmp/brinapx-firebird-<uid>, or the folder named by BRINAPX_FB_ROOT (owned by
@@ -85,6 +91,11 @@ public:
     ~Transaction();                                  // rolls back when still active
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
+
+    // Tables this transaction reserves from its start for writing by itself alone (protected write):
+    // others may still read them, but a second transaction that writes or reserves one of them waits
+    // for this one to end or, with NoWait, fails with LockConflictError. Set before start().
+    void reserveForWriting(std::vector<std::string> tables);
 
     void start();
     void commit();

@@ -95,6 +95,7 @@ struct Transaction::Impl {
     Transaction *self = nullptr;
     Database *database = nullptr;          // null once the database object is gone
     std::vector<TransactionParam> params;
+    std::vector<std::string> reserved;     // tables reserved for protected write
     Firebird::ITransaction *handle = nullptr;
     std::set<Query::Impl *> queries;
 

@@ -631,4 +631,42 @@ TEST_F(FirebirdTest, TwoProgramsUseOneDatabaseAtOnce) {
     EXPECT_EQ(count(db, "T"), 3);
 }
 
+// A table reserved for protected write by one transaction: others still read it (as it was before), a
+// writer or a second reservation that does not wait is refused with a lock conflict, and once the
+// first transaction ends the second reservation is granted.
+TEST_F(FirebirdTest, ReservedTableRefusesOtherWritersButNotReaders) {
+    exec("CREATE TABLE T (ID INTEGER)");
+    exec("INSERT INTO T (ID) VALUES (1)");
+    Database other;
+    other.setDatabaseName(db.databaseName());
+    other.connect();
+
+    Transaction first(db, {TransactionParam::Concurrency, TransactionParam::NoWait, TransactionParam::Write});
+    first.reserveForWriting({"T"});
+    first.start();
+    {
+        Query q(db, first);
+        q.setSql("INSERT INTO T (ID) VALUES (2)");
+        q.execSql();
+    }
+    EXPECT_EQ(count(other, "T"), 1);
+
+    Transaction second(other, {TransactionParam::Concurrency, TransactionParam::NoWait, TransactionParam::Write});
+    second.reserveForWriting({"T"});
+    EXPECT_THROW(second.start(), LockConflictError);
+    {
+        Transaction writer(other, {TransactionParam::ReadCommitted, TransactionParam::RecVersion,
+                                   TransactionParam::NoWait, TransactionParam::Write});
+        Query q(other, writer);
+        q.setSql("INSERT INTO T (ID) VALUES (3)");
+        EXPECT_THROW(q.execSql(), DatabaseError);
+    }
+
+    first.commit();
+    second.start();
+    EXPECT_TRUE(second.active());
+    second.rollback();
+    EXPECT_EQ(count(other, "T"), 2);
+}
+
 } // namespace

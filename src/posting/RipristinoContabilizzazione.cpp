@@ -1,0 +1,228 @@
+// The note of the invoice being posted and the settling of a note left by a run that died. The note is
+// plain text, one record per line: "fattura TABELLA 0|1 ID", "registrazione CODICE AAAA-MM-GG NUMERO",
+// "rata SCADCLI|SCADFOR CODICEINTERNO". Table names read back are checked against the few the run
+// writes, so a damaged note can never name another table.
+#include "posting/RipristinoContabilizzazione.h"
+
+#include "common/Errors.h"
+#include "common/ItalianFormat.h"
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/tables/Table.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/TabXForm.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace bpx {
+
+using tables::Value;
+
+namespace {
+
+constexpr const char *kNomeNota = "ContabInCorso";
+
+bool TabellaFatture(const std::string &t) { return t == "FATTURE" || t == "FATTURECAR"; }
+bool TabellaScadenze(const std::string &t) { return t == "SCADCLI" || t == "SCADFOR"; }
+
+struct RegistrazioneNota {
+    long long codice = 0;
+    Date data;
+    long long numero = 0;
+};
+
+struct RataNota {
+    std::string tabella;
+    double codiceInterno = 0;
+};
+
+struct Nota {
+    bool presente = false;
+    std::string tabella, id;
+    bool conScrittura = false;
+    std::vector<RegistrazioneNota> registrazioni;
+    std::vector<RataNota> rate;
+};
+
+Nota LeggiNota(const std::string &percorso) {
+    Nota nota;
+    std::ifstream in(percorso, std::ios::binary);
+    if (!in) return nota;
+    std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only whole lines count: a last line without its line break was never completely written.
+    const size_t fine = testo.rfind('\n');
+    if (fine == std::string::npos) return nota;
+    std::istringstream righe(testo.substr(0, fine + 1));
+    std::string riga;
+    while (std::getline(righe, riga)) {
+        std::istringstream campi(riga);
+        std::string tipo;
+        campi >> tipo;
+        if (tipo == "fattura") {
+            std::string tabella, scrittura;
+            campi >> tabella >> scrittura;
+            std::string id;
+            std::getline(campi, id);
+            if (!id.empty() && id.front() == ' ') id.erase(0, 1);
+            if (!TabellaFatture(tabella)) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: tabella \"" + tabella + "\"");
+            nota.presente = true;
+            nota.tabella = tabella;
+            nota.id = id;
+            nota.conScrittura = scrittura == "1";
+        } else if (tipo == "registrazione") {
+            RegistrazioneNota r;
+            std::string data;
+            campi >> r.codice >> data >> r.numero;
+            const auto giorno = Date::parseIso(data);
+            if (!campi || !giorno) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
+            r.data = *giorno;
+            nota.registrazioni.push_back(r);
+            nota.presente = true;
+        } else if (tipo == "rata") {
+            RataNota r;
+            campi >> r.tabella >> r.codiceInterno;
+            if (!campi || !TabellaScadenze(r.tabella))
+                throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
+            nota.rate.push_back(r);
+            nota.presente = true;
+        }
+    }
+    return nota;
+}
+
+// Whether the company database holds the invoice as posted with this entry (a transaction of its own,
+// so that what the dead run committed is seen whatever the snapshot of the store's transaction).
+bool ScritturaCommessa(TDataModuleBrinaPX &dataModule, const Nota &nota) {
+    if (!nota.conScrittura || nota.id.empty() || nota.registrazioni.empty()) return false;
+    firebird::Database &db = dataModule.TabX().IBDatabase1();
+    firebird::Transaction tr(db, {firebird::TransactionParam::ReadCommitted, firebird::TransactionParam::RecVersion,
+                                  firebird::TransactionParam::NoWait, firebird::TransactionParam::Read});
+    firebird::Query q(db, tr);
+    q.setSql("SELECT REGISTRATO, IDPNOTA FROM " + nota.tabella + " WHERE ID = :ID");
+    q.setParam("ID", nota.id);
+    q.open();
+    bool commessa = false;
+    if (!q.eof())
+        commessa = trim(q.field(0).asString()) == "1" && !q.field(1).isNull() &&
+                   q.field(1).asInteger() == nota.registrazioni.back().codice;
+    q.close();
+    tr.commit();
+    return commessa;
+}
+
+} // namespace
+
+std::string NotaContabilizzazione::Percorso(const std::string &cartellaPNota) {
+    return joinPath(cartellaPNota, kNomeNota);
+}
+
+NotaContabilizzazione::NotaContabilizzazione(const std::string &cartellaPNota) : m_percorso(Percorso(cartellaPNota)) {
+    m_fd = ::open(m_percorso.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (m_fd < 0) throw Error("Impossibile aprire " + m_percorso + ": " + std::strerror(errno));
+}
+
+NotaContabilizzazione::~NotaContabilizzazione() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void NotaContabilizzazione::Scrivi(const std::string &riga) {
+    const std::string testo = riga + "\n";
+    const ssize_t scritti = ::write(m_fd, testo.data(), testo.size());
+    if (scritti != static_cast<ssize_t>(testo.size()))
+        throw Error("Impossibile scrivere " + m_percorso + ": " + std::strerror(errno));
+}
+
+void NotaContabilizzazione::Fattura(const std::string &tabella, const std::string &id, bool conScrittura) {
+    if (!TabellaFatture(tabella)) throw Error("Tabella di fatture sconosciuta: " + tabella);
+    // An ID is one line of the note: a line break inside it would make a second record.
+    if (id.find_first_of("\r\n") != std::string::npos) throw Error("ID di fattura non valido: " + id);
+    Scrivi("fattura " + tabella + (conScrittura ? " 1 " : " 0 ") + id);
+}
+
+void NotaContabilizzazione::Registrazione(long long codice, const Date &data, long long numero) {
+    Scrivi("registrazione " + std::to_string(codice) + " " + data.toIso() + " " + std::to_string(numero));
+}
+
+void NotaContabilizzazione::Rata(const std::string &tabellaScadenze, double codiceInterno) {
+    if (!TabellaScadenze(tabellaScadenze)) throw Error("Tabella di scadenze sconosciuta: " + tabellaScadenze);
+    std::ostringstream riga;
+    riga.precision(17);
+    riga << "rata " << tabellaScadenze << " " << codiceInterno;
+    Scrivi(riga.str());
+}
+
+void NotaContabilizzazione::Chiudi() {
+    if (::ftruncate(m_fd, 0) != 0) throw Error("Impossibile svuotare " + m_percorso + ": " + std::strerror(errno));
+}
+
+EsitoRipristino RipristinaContabilizzazione(TDataModuleBrinaPX &dataModule) {
+    EsitoRipristino esito;
+    const std::string cartellaPNota = dataModule.CartellaPNota.empty()
+                                          ? joinPath(dataModule.TabX().GetV("LavoroDir"), "PNOTA")
+                                          : dataModule.CartellaPNota;
+    const std::string percorso = NotaContabilizzazione::Percorso(cartellaPNota);
+    const Nota nota = LeggiNota(percorso);
+    if (!nota.presente) {
+        if (fileExists(percorso)) NotaContabilizzazione(cartellaPNota).Chiudi();
+        return esito;
+    }
+    esito.NotaTrovata = true;
+    esito.Tabella = nota.tabella;
+    esito.IdFattura = nota.id;
+
+    if (ScritturaCommessa(dataModule, nota)) {
+        esito.Completata = true;
+        NotaContabilizzazione(cartellaPNota).Chiudi();
+        return esito;
+    }
+
+    const std::string cartellaPNotaMov = dataModule.CartellaPNotaMov.empty()
+                                             ? joinPath(cartellaPNota, "PNOTAMOV")
+                                             : dataModule.CartellaPNotaMov;
+    tables::Table testate(cartellaPNota, "PNOTA.DB");
+    testate.setIndexName("CodiceInterno");
+    testate.open();
+    tables::Table righe(cartellaPNotaMov, "PNOTAMOV.DB");
+    righe.open();
+    // Latest first, and for each entry its lines before its header: an undo cut short leaves at worst a
+    // header without lines, which the note (still there) has the next start take back.
+    for (auto r = nota.registrazioni.rbegin(); r != nota.registrazioni.rend(); ++r) {
+        const Value codice{static_cast<double>(r->codice)};
+        if (!testate.findKey({codice})) continue;
+        // Only the header this run stored: a code refused as a duplicate belongs to another entry.
+        if (testate.fieldByName("DataRegistrazione").asDate() != r->data ||
+            std::llround(testate.fieldByName("NRegistrazione").asFloat()) != r->numero)
+            continue;
+        righe.setRange({codice}, {codice});
+        while (!righe.isEmpty()) {
+            righe.first();
+            righe.deleteRecord();
+        }
+        testate.deleteRecord();
+        esito.Annullate.push_back(r->codice);
+    }
+
+    const std::string lavoroDir = dataModule.TabX().GetV("LavoroDir");
+    for (const RataNota &r : nota.rate) {
+        tables::Table scadenze(joinPath(lavoroDir, r.tabella), r.tabella + ".DB");
+        scadenze.setIndexName("CodiceInterno");
+        scadenze.open();
+        if (!scadenze.findKey({Value{r.codiceInterno}})) continue;
+        if (scadenze.fieldByName("Contabilizzato").asInteger() == 0) continue;
+        scadenze.edit();
+        scadenze.fieldByName("Contabilizzato").setInteger(0);
+        scadenze.post();
+        ++esito.RateRiaperte;
+    }
+    NotaContabilizzazione(cartellaPNota).Chiudi();
+    return esito;
+}
+
+} // namespace bpx
