@@ -7,6 +7,7 @@
 #include "query/DefinizioneQuery.h"
 #include "query/FunzQuerForm.h"
 #include "support/TempDir.h"
+#include "SqliteDiretto.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -92,26 +93,7 @@ const char *const kDirettoCondizione =
 const char *const kDirettoRaggruppata = "SELECT Zona, SUM(Importo) AS Totale FROM data GROUP BY Zona";
 
 void BM_SqliteDiretto(benchmark::State &state, const char *sql) {
-    const std::string path = joinPath(datiVendite(), "VENDITE.DB");
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    long long rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
-            ++rows;
-        }
-        sqlite3_reset(st);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.SetItemsProcessed(state.iterations() * kRecords);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    bench::EseguiSqlDiretto(state, joinPath(datiVendite(), "VENDITE.DB"), sql, kRecords);
 }
 BENCHMARK_CAPTURE(BM_SqliteDiretto, condizione, kDirettoCondizione)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SqliteDiretto, raggruppata, kDirettoRaggruppata)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // SQLite. Where a benchmark writes between moves, only the moves are timed.
 #include "platform/tables/Table.h"
 #include "support/TempDir.h"
+#include "SqliteDiretto.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -365,26 +366,7 @@ BENCHMARK_CAPTURE(BM_LocalSql, condition, kCondition)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_LocalSql, grouped, kGrouped)->Unit(benchmark::kMillisecond);
 
 void BM_DirectSql(benchmark::State &state, const DialectCase &c) {
-    std::string path = folder() + "/" + bigTable();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, c.direct, -1, &st, nullptr);
-    long long rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
-            ++rows;
-        }
-        sqlite3_reset(st);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.SetItemsProcessed(state.iterations() * kRecords);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    bench::EseguiSqlDiretto(state, folder() + "/" + bigTable(), c.direct, kRecords);
 }
 BENCHMARK_CAPTURE(BM_DirectSql, condition, kCondition)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectSql, grouped, kGrouped)->Unit(benchmark::kMillisecond);

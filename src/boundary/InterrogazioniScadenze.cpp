@@ -1,10 +1,12 @@
-// Each query builds the document's stored schedule as the schedule editor does before it is shown, reads
-// its answer and releases everything with the frame.
+// The schedule editor, and the host's queries on a stored schedule. Each query builds the document's
+// stored schedule as the schedule editor does before it is shown, reads its answer and releases
+// everything with the frame.
 #include "boundary/InterrogazioniScadenze.h"
 
 #include "boundary/DimensioniBuffer.h"
 #include "boundary/Frame.h"
 #include "instalments/DocumentoScadenze.h"
+#include "instalments/ScadPagForm.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +25,15 @@ int conScadenze(const char *soggetto, std::uint32_t utente, const char *id, cons
 }
 
 } // namespace
+
+int ScadenzePagamenti(std::uint32_t utente, const char *id, const char *linea) {
+    const std::string documento = TestoDaHost(id);
+    if (documento.empty()) return 0;
+    return EseguiChiamata("scadenze pagamenti", utente, GruppoParametri::Finestre, [&](Contesto &c) {
+        TScadPagForm finestra(nullptr, *c.dataModule, TestoDaHost(linea), documento);
+        return finestra.exec() == 1 ? 1 : 0;
+    });
+}
 
 int RiceviNumeroRate(std::uint32_t utente, const char *id, const char *linea) {
     return conScadenze("numero rate", utente, id, linea,

@@ -54,6 +54,8 @@ std::string valorePredefinito(const Esportazione &e, std::size_t i, const std::s
         return "0";
     if (etichetta.rfind("Tipo (C", 0) == 0) return "C";
     if (etichetta == "Linea documento") return "FT";
+    // The first sales invoice of an installation, as the demo numbers them: one with a stored schedule.
+    if (etichetta == "ID documento") return "1";
     return {};
 }
 

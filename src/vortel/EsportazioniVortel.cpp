@@ -1,6 +1,6 @@
 // The exports of libVortel.so. No exception leaves them: its text is kept for VortelUltimoErrore().
-// When the caller already runs a Qt application the library hooks nothing into it (no event filter, no
-// message handler, no runner): once unloaded, none of its code may be left for Qt to call.
+// Nothing of the library stays hooked into the caller's application once a call returns (event filter,
+// message handler, runner): once unloaded, none of its code may be left for Qt to call.
 #include "vortel/Vortel.h"
 
 #include "common/Cp1252.h"
@@ -8,11 +8,11 @@
 #include "platform/ui/Automation.h"
 #include "vortel/QMTRicercheForm.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,6 +32,10 @@ char16_t *copiaUtf16(const std::string &utf8) {
     return copia;
 }
 
+// When the caller unloads the library, whatever of it is still hooked into the application (a runner the
+// last call installed and gave back, waiting for deletion) goes while its code is still there.
+__attribute__((destructor)) void alloScaricamento() { bpx::ui::releaseHooks(); }
+
 } // namespace
 
 extern "C" {
@@ -41,10 +45,18 @@ VORTEL_EXPORT int32_t VORTEL_STDCALL ShowQMTRicercheFormY(uint32_t utente, void 
     ultimoErrore().clear();
     if (codice) *codice = nullptr;
     try {
-        // A program without Qt gets an application of ours, with the automation of BPX_UI_SCRIPT.
-        if (!QCoreApplication::instance()) bpx::ui::ensureApplication();
+        // The call's scope, as the main library's calls have: a program without Qt gets an application of
+        // ours; the automation runner of the process (the host's, or the main library's when it calls us)
+        // drives the window and answers its boxes; a runner this call had to install goes with the call.
+        bpx::ui::CallScope chiamata;
         const bpx::vortel::EsitoRicerca esito = bpx::vortel::RicercaQMT(
             utente, static_cast<QWidget *>(finestraApplicazione), bpx::cp1252ToUtf8(richiesta ? richiesta : ""));
+        // Inside another call a failed script step is that call's failure, reported when it ends.
+        if (chiamata.outermost())
+            if (const std::optional<std::string> guasto = chiamata.failure()) {
+                ultimoErrore() = *guasto;
+                return 0;
+            }
         if (esito.risultato == 1 && codice) *codice = copiaUtf16(esito.codice);
         return esito.risultato;
     } catch (const std::exception &e) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,22 @@ TEST_F(OtherHosts, WithoutScreenAndScriptAWindowCallFailsAndTheHostGoesOn) {
         // The application the library makes for a host without one starts without Qt's complaint
         // about the runtime folder.
         if (*qapp) EXPECT_FALSE(contiene(e.err, "XDG_RUNTIME_DIR")) << e.err;
+    }
+}
+
+// The sibling library of the bank search, called by a host of its own: its window is driven by the
+// script through the runner of the process, and nothing of it stays hooked once it is unloaded.
+TEST_F(OtherHosts, TheSiblingLibrarysSearchLeavesNothingBehind) {
+    const std::string script = s_dir->path() + "/vortel.ui";
+    for (const char *qapp : {"", "--senza-qapp "}) {
+        std::ofstream(script) << "window Ricerca in BANCHE\ngrid GridRicerca 2\nclick ButtonRitorna\n";
+        const Esito e = ospite(std::string(qapp) + "vortel norm finestra", "BPX_UI_SCRIPT=" + q(script));
+        ASSERT_EQ(e.stato, 0) << qapp << e.out << e.err;
+        EXPECT_EQ(e.out, std::string("vortel result=1 codice=2 error=\n") + "vortel " + kNienteResta +
+                             "norm result=11 buffer=05001000001 error=\n" + "norm " + kNienteResta +
+                             "finestra mostrata esito=1\nfine\n")
+            << qapp << e.err;
+        EXPECT_TRUE(contiene(e.err, "[window] Ricerca in BANCHE")) << e.err;
     }
 }
 

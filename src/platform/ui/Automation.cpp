@@ -1068,7 +1068,8 @@ QApplication *ensureApplication() {
 }
 
 CallScope::CallScope() {
-    if (callDepth() == 0) takeFailure();   // what an earlier call left is not this call's
+    m_outermost = callDepth() == 0;
+    if (m_outermost) takeFailure();   // what an earlier call left is not this call's
     const bool hadRunner = sharedHub() != nullptr;
     QApplication *app = ensureApplication();
     if (!hadRunner && g_hub) g_hub->setInstalledByCall();

@@ -49,9 +49,13 @@ public:
     CallScope &operator=(const CallScope &) = delete;
     // The failure recorded by the default handler during the call (taken: asked once), if any.
     std::optional<std::string> failure();
+    // No other call of a module was running when this one began: a call made from inside another one
+    // (a sibling library called by the library) leaves its failures to the call around it.
+    bool outermost() const { return m_outermost; }
 
 private:
     bool m_installed = false;   // the runner was installed by this call
+    bool m_outermost = true;
 };
 
 // Takes away the runner of this module, whatever is still open: run when the library is unloaded.

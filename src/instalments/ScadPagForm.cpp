@@ -1,0 +1,899 @@
+// The schedule editor works on TabScadTmp, a working table of its own under the temporary folder (taken
+// with the free-table rule, a numbered copy when another editor holds it), shown by a grid with its own
+// cursor. The row editors hold the user's changes until they are posted: by "&Memorizza", by moving to
+// another row, by adding a row or by saving; a row is posted only when its firm's bank exists.
+#include "instalments/ScadPagForm.h"
+
+#include "common/Cp1252.h"
+#include "common/ItalianFormat.h"
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "instalments/CalcoloRate.h"
+#include "instalments/RicercaVortel.h"
+#include "platform/tables/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TableModel.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/TabXForm.h"
+#include "settings/TabelleLavoro.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <exception>
+
+namespace bpx {
+
+namespace {
+
+constexpr const char *kNomeLock = "LOCK.DB";
+constexpr const char *kNomeTabScadTmp = "TABSCAD.DB";
+// Modal result of both closing buttons (and of the title bar): cancelled.
+constexpr int kAnnullato = 2;
+
+tables::TableDef StrutturaTabScadTmp() {
+    using tables::FieldType;
+    tables::TableDef d;
+    d.fields = {{"NRata", FieldType::SmallInt},     {"DataScadenza", FieldType::Date},
+                {"Importo", FieldType::Float},      {"EmessaRichPagamento", FieldType::SmallInt},
+                {"Pagato", FieldType::SmallInt},    {"Note", FieldType::Memo},
+                {"Contabilizzato", FieldType::SmallInt}, {"CodiceNSBanca", FieldType::SmallInt}};
+    return d;   // no index: rows stay in the order they were added
+}
+
+// One row of TabScadTmp, appended and posted.
+void AggiungiRiga(tables::Table &t, const RigaScadenza &r) {
+    t.append();
+    t.fieldByName("NRata").setInteger(r.NRata);
+    if (!r.DataScadenza.isEmpty()) t.fieldByName("DataScadenza").setDate(r.DataScadenza);
+    t.fieldByName("Importo").setFloat(r.Importo);
+    t.fieldByName("EmessaRichPagamento").setInteger(r.EmessaRichPagamento);
+    t.fieldByName("Pagato").setInteger(r.Pagato);
+    t.fieldByName("Note").setString(r.Note);
+    t.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
+    t.fieldByName("CodiceNSBanca").setInteger(r.CodiceNSBanca);
+    t.post();
+}
+
+RigaScadenza LeggiRiga(tables::Table &t) {
+    RigaScadenza r;
+    r.NRata = static_cast<int>(t.fieldByName("NRata").asInteger());
+    r.DataScadenza = t.fieldByName("DataScadenza").asDate();
+    r.Importo = t.fieldByName("Importo").asFloat();
+    r.EmessaRichPagamento = static_cast<int>(t.fieldByName("EmessaRichPagamento").asInteger());
+    r.Pagato = static_cast<int>(t.fieldByName("Pagato").asInteger());
+    r.Note = t.fieldByName("Note").asString();
+    r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
+    r.CodiceNSBanca = static_cast<int>(t.fieldByName("CodiceNSBanca").asInteger());
+    return r;
+}
+
+bool conferma(const std::string &testo) {
+    return ui::messageBox(testo, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) == ui::Answer::Ok;
+}
+
+QString q(const std::string &utf8) { return QString::fromStdString(utf8); }
+std::string s(const QString &testo) { return testo.toStdString(); }
+
+std::string testoImporto(double valore, bool euro, bool modifica) {
+    if (!euro) return formatFloat(valore);
+    return modifica ? formatNumber(valore, "0.##") : formatNumber(valore, ",0.00");
+}
+
+// The whole number of a text, as the editors' integer fields read one.
+std::optional<long long> interoCampo(const std::string &testo) {
+    const auto n = parseInteger(trim(testo));
+    if (!n || *n < SHRT_MIN || *n > SHRT_MAX) return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+// The grid's model: euro amounts shown with grouping and two decimals, the firm's bank blank for 0.
+class ModelloTabScadTmp : public ui::TableModel {
+public:
+    ModelloTabScadTmp(tables::Table *tabella, QObject *parent) : ui::TableModel(tabella, parent) {}
+    bool euro = false;
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        QVariant valore = ui::TableModel::data(index, role);
+        if (!euro || role != Qt::DisplayRole || !index.isValid()) return valore;
+        const std::string campo = fieldOfColumn(index.column());
+        const std::string testo = s(valore.toString());
+        if (campo == "Importo") {
+            if (const auto n = parseNumber(testo)) return q(testoImporto(*n, true, false));
+        } else if (campo == "CodiceNSBanca") {
+            if (testo == "0") return QString();
+        }
+        return valore;
+    }
+};
+
+TScadPagForm::TScadPagForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const std::string &linea,
+                           const std::string &id)
+    : QDialog(owner), m_dataModule(dataModule), m_libreriaVortel(PercorsoLibreriaVortel()) {
+    TTabXForm &store = m_dataModule.TabX();
+    m_lavoroDir = store.GetV("LavoroDir");
+    costruisci();
+
+    // 1. The icon of the documents, when the installation has it.
+    const std::string icona = joinPath(store.programDir(), "Grafica/BRINADOC.ICO");
+    if (fileExists(icona)) setWindowIcon(QIcon(q(icona)));
+
+    // 2. Kind, caption, header.
+    m_documento = std::make_unique<DocumentoScadenze>(m_dataModule, linea, id);
+    const TabelleGenere &g = Tabelle(genere());
+    setWindowTitle(q(std::string(g.titolo) + store.GetDitta()));
+    m_buttonPersona->setText(g.clienti ? "Cliente" : "Fornitore");
+    m_tipoDocumento->setVisible(!g.ordine);
+    MostraTestata();
+
+    // 3. The start date: the stored one, else the one the payment term gives.
+    if (m_pagamento) {
+        try {
+            m_decorrenza = CalcoloRate(*m_pagamento, Chiamante::EditorScadenze)
+                               .Decorrenza(testata().dataDocumento, testata().decorrenzaPagamento);
+        } catch (const ErroreDataRata &) {
+            // The generation tells the user which term and day; the stored rows can still be edited.
+            m_decorrenza = Date();
+        }
+    } else {
+        const Date memorizzata = testata().decorrenzaPagamento;
+        m_decorrenza = memorizzata.isEmpty() || memorizzata == Date::fromYmd(1900, 1, 1) ? testata().dataDocumento
+                                                                                           : memorizzata;
+    }
+    m_editDecorrenza->setText(q(formatDate(m_decorrenza)));
+
+    // 4, 5, 6, 7.
+    LeggiClienteAlternativo();
+    ApriLock();
+    CaricaTabScadTmp();
+    AbilitaEditori(!m_tabScadTmp->isEmpty());
+
+    // 8.
+    ApplicaFormatiEuro();
+}
+
+TScadPagForm::~TScadPagForm() {
+    // The grid's model reads through the working table: it goes first.
+    if (m_griglia) m_griglia->setTableModel(nullptr);
+    delete m_modello;
+    m_modello = nullptr;
+    if (m_tabScadTmp) RilasciaTabella(*m_tabScadTmp, m_nomeBaseTabScadTmp);
+    if (m_lock) RilasciaTabella(*m_lock, kNomeLock);
+}
+
+const tables::Table &TScadPagForm::TabellaLock() const { return *m_lock; }
+
+template <typename F> void TScadPagForm::azione(F &&f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        ui::showError(e.what());
+    }
+}
+
+void TScadPagForm::costruisci() {
+    setObjectName("ScadPagForm");
+    setFont(QFont("Tahoma", 8));
+    resize(880, 600);
+
+    auto sola = [this](const char *nome, int larghezza = 0) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(nome);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        if (larghezza > 0) e->setFixedWidth(larghezza);
+        return e;
+    };
+    auto etichetta = [this](const char *testo) { return new QLabel(QString::fromUtf8(testo), this); };
+    auto pulsante = [this](const char *nome, const char *testo) {
+        auto *b = new QPushButton(QString::fromUtf8(testo), this);
+        b->setObjectName(nome);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    auto *principale = new QVBoxLayout(this);
+    auto *testata = new QGridLayout;
+    principale->addLayout(testata);
+
+    m_editDataDocumento = sola("EditDataDocumento", 90);
+    m_editNDocumento = sola("EditNDocumento", 110);
+    testata->addWidget(etichetta("Data Doc."), 0, 0);
+    testata->addWidget(m_editDataDocumento, 0, 1);
+    testata->addWidget(etichetta("N. Doc."), 0, 2);
+    testata->addWidget(m_editNDocumento, 0, 3);
+    m_tipoDocumento = new QGroupBox("Tipo Documento", this);
+    m_tipoDocumento->setObjectName("RadioGroupTipoDoc");
+    auto *tipi = new QHBoxLayout(m_tipoDocumento);
+    m_radioFattura = new QRadioButton("Fattura", m_tipoDocumento);
+    m_radioFattura->setObjectName("RadioFattura");
+    m_radioNotaCredito = new QRadioButton("Nota di cred.", m_tipoDocumento);
+    m_radioNotaCredito->setObjectName("RadioNotaCredito");
+    tipi->addWidget(m_radioFattura);
+    tipi->addWidget(m_radioNotaCredito);
+    testata->addWidget(m_tipoDocumento, 0, 4, 2, 2);
+
+    m_buttonPersona = pulsante("ButtonPersona", "Cliente");
+    m_editCodicePersona = sola("EditCodicePersona", 90);
+    m_editRagSoc = sola("EditRagSoc");
+    testata->addWidget(m_buttonPersona, 1, 0);
+    testata->addWidget(m_editCodicePersona, 1, 1);
+    testata->addWidget(m_editRagSoc, 1, 2, 1, 2);
+    m_labelAlternativo = new QLabel("CLIENTE SCADENZA ALTERNATIVO", this);
+    m_labelAlternativo->setObjectName("LabelClienteAlternativo");
+    m_labelAlternativo->setStyleSheet("QLabel { background-color: yellow; font-weight: bold; }");
+    m_labelAlternativo->hide();
+    testata->addWidget(m_labelAlternativo, 2, 2, 1, 2);
+
+    // A code with its description, on one row of the header.
+    auto codiceEDescrizione = [&](int riga, const char *testo, QLineEdit *&codice, const char *nomeCodice,
+                                  QLineEdit *&descrizione, const char *nomeDescrizione) {
+        codice = sola(nomeCodice, 90);
+        descrizione = sola(nomeDescrizione);
+        testata->addWidget(etichetta(testo), riga, 0);
+        testata->addWidget(codice, riga, 1);
+        testata->addWidget(descrizione, riga, 2, 1, 2);
+    };
+    codiceEDescrizione(3, "Pagamento", m_editPagamento, "EditPagamento", m_editDescrizionePagamento,
+                       "EditDescrizionePagamento");
+    codiceEDescrizione(4, "Tipo Pag.", m_editTipoPagamento, "EditTipoPagamento", m_editDescrizioneTipoPagamento,
+                       "EditDescrizioneTipoPagamento");
+    codiceEDescrizione(5, "Banca", m_editCodiceBanca, "EditCodiceBanca", m_editBanca, "EditBanca");
+    m_editAbi = sola("EditAbi", 60);
+    m_editCab = sola("EditCab", 60);
+    m_editNContoCorrente = sola("EditNContoCorrente", 120);
+    auto *coordinate = new QHBoxLayout;
+    coordinate->addWidget(etichetta("ABI"));
+    coordinate->addWidget(m_editAbi);
+    coordinate->addWidget(etichetta("CAB"));
+    coordinate->addWidget(m_editCab);
+    coordinate->addWidget(etichetta("C/C"));
+    coordinate->addWidget(m_editNContoCorrente);
+    coordinate->addStretch();
+    testata->addLayout(coordinate, 6, 1, 1, 3);
+
+    m_editTotaleDocumento = sola("EditTotaleDocumento", 110);
+    m_editTotaleDocumento->setAlignment(Qt::AlignRight);
+    m_editTotaleIva = sola("EditTotaleIva", 110);
+    m_editTotaleIva->setAlignment(Qt::AlignRight);
+    m_editDecorrenza = sola("EditDecorrenza", 90);
+    testata->addWidget(etichetta("Tot. Documento"), 3, 4);
+    testata->addWidget(m_editTotaleDocumento, 3, 5);
+    testata->addWidget(etichetta("Tot. IVA"), 4, 4);
+    testata->addWidget(m_editTotaleIva, 4, 5);
+    testata->addWidget(etichetta("Dec.Pag"), 5, 4);
+    testata->addWidget(m_editDecorrenza, 5, 5);
+    m_editNsBancaTestata = sola("EditNsBancaTestata", 60);
+    m_labelNsBancaTestata = new QLabel(this);
+    m_labelNsBancaTestata->setObjectName("LabelNsBancaTestata");
+
+    // The row editors.
+    auto *righe = new QGridLayout;
+    principale->addLayout(righe);
+    auto modificabile = [this](const char *nome, int larghezza) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(nome);
+        if (larghezza > 0) e->setFixedWidth(larghezza);
+        connect(e, &QLineEdit::textChanged, this, [this] { Modificato(); });
+        return e;
+    };
+    auto casella = [this](const char *nome, const char *testo) {
+        auto *c = new QCheckBox(QString::fromUtf8(testo), this);
+        c->setObjectName(nome);
+        connect(c, &QCheckBox::toggled, this, [this] { Modificato(); });
+        return c;
+    };
+    m_editNRata = modificabile("DBEditNRata", 50);
+    m_editDataScadenza = modificabile("DBEditDataScadenza", 90);
+    m_editImporto = modificabile("DBEditImporto", 110);
+    m_editImporto->setAlignment(Qt::AlignRight);
+    m_editNote = modificabile("DBEditNote", 0);
+    m_editNsBanca = modificabile("DBEditCodiceNSBanca", 60);
+    m_checkEmessa = casella("DBCheckBoxEmessaRichPagamento", "Emes.Ric.Pag.");
+    m_checkPagato = casella("DBCheckBoxPagato", "Pagato");
+    m_checkContabilizzato = casella("DBCheckBoxContabilizzato", "Contab.");
+    m_labelNsBanca = new QLabel(this);
+    m_labelNsBanca->setObjectName("LabelNsBanca");
+
+    auto *buttonNRata = pulsante("ButtonNRata", "NRata");
+    auto *buttonData = pulsante("ButtonDataScad", "Data Scad.");
+    auto *buttonImporto = pulsante("ButtonImporto", "Importo");
+    auto *buttonNote = pulsante("ButtonNote", "Note");
+    connect(buttonNRata, &QPushButton::clicked, m_editNRata, [this] { m_editNRata->setFocus(); });
+    connect(buttonData, &QPushButton::clicked, m_editDataScadenza, [this] { m_editDataScadenza->setFocus(); });
+    connect(buttonImporto, &QPushButton::clicked, m_editImporto, [this] { m_editImporto->setFocus(); });
+    connect(buttonNote, &QPushButton::clicked, m_editNote, [this] { m_editNote->setFocus(); });
+    m_buttonNsBanca = pulsante("ButtonNsBanca", "Ns. &Banca");
+
+    righe->addWidget(buttonNRata, 0, 0);
+    righe->addWidget(m_editNRata, 0, 1);
+    righe->addWidget(buttonData, 0, 2);
+    righe->addWidget(m_editDataScadenza, 0, 3);
+    righe->addWidget(buttonImporto, 0, 4);
+    righe->addWidget(m_editImporto, 0, 5);
+    righe->addWidget(m_checkEmessa, 0, 6);
+    righe->addWidget(m_checkPagato, 0, 7);
+    righe->addWidget(m_checkContabilizzato, 0, 8);
+    righe->addWidget(buttonNote, 1, 0);
+    righe->addWidget(m_editNote, 1, 1, 1, 5);
+    righe->addWidget(m_buttonNsBanca, 1, 6);
+    // The header's firm's bank and the row's bound box share a place: one shows while the other hides.
+    righe->addWidget(m_editNsBanca, 1, 7);
+    righe->addWidget(m_editNsBancaTestata, 1, 7);
+    righe->addWidget(m_labelNsBanca, 1, 8);
+    righe->addWidget(m_labelNsBancaTestata, 1, 8);
+
+    m_tabScadTmp = std::make_unique<tables::Table>();
+    m_modello = new ModelloTabScadTmp(m_tabScadTmp.get(), this);
+    m_griglia = new ui::DataGrid(this);
+    m_griglia->setObjectName("DBGridScadenze");
+    principale->addWidget(m_griglia, 1);
+
+    auto *pulsanti = new QHBoxLayout;
+    principale->addLayout(pulsanti);
+    m_buttonGenera = pulsante("ButtonGenera", "&GENERA scadenze");
+    m_buttonNuovo = pulsante("ButtonNuovo", "&Nuovo");
+    m_buttonElimina = pulsante("ButtonElimina", "&Elimina");
+    m_buttonAzzera = pulsante("ButtonAzzera", "A&zzera tutto");
+    m_buttonMemorizza = pulsante("ButtonMemorizza", "&Memorizza");
+    m_buttonAnnulla = pulsante("ButtonAnnulla", "&Annulla");
+    for (QPushButton *b : {m_buttonGenera, m_buttonNuovo, m_buttonElimina, m_buttonAzzera, m_buttonMemorizza,
+                           m_buttonAnnulla})
+        pulsanti->addWidget(b);
+    auto *chiusura = new QHBoxLayout;
+    principale->addLayout(chiusura);
+    auto *chiudiCon = pulsante("ButtonChiudiCon", "Chiudi &CON AGGIORNAMENTO scadenz.");
+    auto *chiudiSenza = pulsante("ButtonChiudiSenza", "Chiudi &SENZA AGGIORNAMENTO scadenz.");
+    chiusura->addWidget(chiudiCon);
+    chiusura->addStretch();
+    chiusura->addWidget(chiudiSenza);
+
+    connect(m_buttonGenera, &QPushButton::clicked, this, [this] { azione([this] { ButtonGeneraClick(); }); });
+    connect(m_buttonNuovo, &QPushButton::clicked, this, [this] { azione([this] { ButtonNuovoClick(); }); });
+    connect(m_buttonElimina, &QPushButton::clicked, this, [this] { azione([this] { ButtonEliminaClick(); }); });
+    connect(m_buttonAzzera, &QPushButton::clicked, this, [this] { azione([this] { ButtonAzzeraClick(); }); });
+    connect(m_buttonMemorizza, &QPushButton::clicked, this, [this] { azione([this] { ButtonMemorizzaClick(); }); });
+    connect(m_buttonAnnulla, &QPushButton::clicked, this, [this] { azione([this] { ButtonAnnullaClick(); }); });
+    connect(m_buttonNsBanca, &QPushButton::clicked, this, [this] { azione([this] { ButtonNsBancaClick(); }); });
+    connect(chiudiCon, &QPushButton::clicked, this, [this] { azione([this] { ButtonChiudiConClick(); }); });
+    connect(chiudiSenza, &QPushButton::clicked, this, [this] { ButtonChiudiSenzaClick(); });
+    connect(m_griglia, &ui::DataGrid::recordChanged, this, [this] { azione([this] { RigaCambiata(); }); });
+    // Leaving the bound bank box checks the code at once, as the post will.
+    connect(m_editNsBanca, &QLineEdit::editingFinished, this, [this] {
+        if (!m_inModifica || m_verificaInCorso) return;
+        azione([this] {
+            if (!VerificaNsBanca(m_editNsBanca, m_labelNsBanca)) m_editNsBanca->setFocus();
+        });
+    });
+}
+
+void TScadPagForm::MostraTestata() {
+    const TestataScadenze &t = testata();
+    m_editDataDocumento->setText(q(formatDate(t.dataDocumento)));
+    m_editNDocumento->setText(q(t.numeroDocumento));
+    m_editCodicePersona->setText(q(t.codicePersona));
+    m_editRagSoc->setText(q(accentsToApostrophe(t.ragSoc)));
+    m_editRagSoc->setCursorPosition(0);
+    if (t.tipoDoc == 0) m_radioFattura->setChecked(true);
+    else if (t.tipoDoc == 1) m_radioNotaCredito->setChecked(true);
+
+    // The payment term and its type: both cleared when the code is not a term.
+    m_editPagamento->setText(t.trovata ? QString::number(t.pagamento) : QString());
+    {
+        ArchivioPagamenti pagamenti(m_lavoroDir);
+        if (const auto p = pagamenti.Cerca(t.pagamento)) m_pagamento = std::make_unique<Pagamento>(*p);
+    }
+    if (m_pagamento) {
+        m_editDescrizionePagamento->setText(q(m_pagamento->Descrizione));
+        m_tipoPagamento = std::to_string(m_pagamento->TipoPagamento);
+        m_editTipoPagamento->setText(q(m_tipoPagamento));
+        tables::Table tipi(joinPath(m_lavoroDir, "INITAB/TIPIPAG"), "TIPIPAG.DB");
+        tipi.open();
+        tipi.setIndexName("");
+        if (tipi.findKey({static_cast<long long>(m_pagamento->TipoPagamento)}))
+            m_editDescrizioneTipoPagamento->setText(q(tipi.fieldByName("Descrizione").asString()));
+    }
+
+    m_editCodiceBanca->setText(t.codiceBanca != 0 ? QString::number(t.codiceBanca) : QString());
+    m_editBanca->setText(q(t.banca));
+    m_editBanca->setCursorPosition(0);
+    m_editAbi->setText(q(t.abi));
+    m_editCab->setText(q(t.cab));
+    m_editNContoCorrente->setText(q(t.nContoCorrente));
+    m_editTotaleDocumento->setText(q(testoImporto(t.totaleDaPagare, t.euro, false)));
+    m_editTotaleIva->setText(q(testoImporto(t.totaleIva, t.euro, false)));
+    m_editNsBancaTestata->setText(t.nsBanca != 0 ? QString::number(t.nsBanca) : QString());
+    if (t.nsBanca != 0)
+        if (const auto descrizione = DescrizioneBanca(std::to_string(t.nsBanca)))
+            m_labelNsBancaTestata->setText(q(*descrizione));
+}
+
+// DITCUST's field CodicePersonaAlternativo = "1" turns the setting on; any failure leaves it off.
+void TScadPagForm::LeggiClienteAlternativo() {
+    m_clienteAlternativo = false;
+    try {
+        tables::Table ditcust(joinPath(m_lavoroDir, "INITAB/DITTE/DITCUST"), "DITCUST.DB");
+        ditcust.open();
+        if (ditcust.hasField("CodicePersonaAlternativo")) {
+            ditcust.first();
+            m_clienteAlternativo = !ditcust.eof() && ditcust.fieldByName("CodicePersonaAlternativo").asString() == "1";
+        }
+    } catch (const std::exception &) {
+        m_clienteAlternativo = false;
+    }
+    const bool mostra = m_clienteAlternativo && !trim(testata().codicePersonaAlternativo).empty() &&
+                        Tabelle(genere()).clienti;
+    m_labelAlternativo->setVisible(mostra);
+}
+
+// The lock table is the window's own for its whole life: LOCK.DB, or a numbered copy when taken.
+void TScadPagForm::ApriLock() {
+    const std::string cartella = joinPath(m_lavoroDir, "SCADTMP");
+    m_lock = std::make_unique<tables::Table>(cartella, kNomeLock);
+    if (VerificaTabellaLibera(*m_lock) != kEsisteLibera) {
+        makeDirectories(cartella);
+        tables::TableDef d;
+        d.fields = {{"LOCK", tables::FieldType::String, 1}};
+        m_lock->createTable(d);
+    }
+    m_lock->open(true);
+}
+
+void TScadPagForm::CaricaTabScadTmp() {
+    TTabXForm &store = m_dataModule.TabX();
+    std::string cartella = trim(store.GetV("TempDir"));
+    if (cartella.empty()) cartella = joinPath(m_lavoroDir, "SCADTMP");
+    m_nomeBaseTabScadTmp = kNomeTabScadTmp;
+    tables::Table &t = *m_tabScadTmp;
+    t.setDirectory(cartella);
+    t.setFileName(m_nomeBaseTabScadTmp);
+    // Always the current layout: a free table is made again.
+    const std::string esito = VerificaTabellaLibera(t);
+    if (esito == kEsisteLibera) t.deleteTable();
+    makeDirectories(cartella);
+    t.createTable(StrutturaTabScadTmp());
+    t.open(true);
+
+    for (const RigaScadenza &r : m_documento->TabScadTmp()) AggiungiRiga(t, r);
+    t.first();
+
+    m_modello->setColumns({{"NRata", "NRata"},
+                           {"DataScadenza", "Data Scad."},
+                           {"Importo", "Importo"},
+                           {"EmessaRichPagamento", "Emes.Ric.Pag."},
+                           {"Pagato", "Pagato"},
+                           {"Contabilizzato", "Contab."},
+                           {"Note", "Note"},
+                           {"CodiceNSBanca", "Ns.Banca"}});
+    m_griglia->setTableModel(m_modello);
+    m_griglia->horizontalHeader()->setStretchLastSection(true);
+    CaricaEditori();
+}
+
+void TScadPagForm::ApplicaFormatiEuro() {
+    m_modello->euro = testata().euro;
+    AggiornaGriglia();
+    CaricaEditori();
+}
+
+void TScadPagForm::AbilitaEditori(bool abilita) {
+    m_editoriAbilitati = abilita;
+    m_buttonNsBanca->setEnabled(abilita);
+    m_editNsBanca->setVisible(abilita);
+    m_labelNsBanca->setVisible(abilita);
+    m_editNsBancaTestata->setVisible(!abilita);
+    m_labelNsBancaTestata->setVisible(!abilita);
+    for (QLineEdit *e : {m_editNRata, m_editDataScadenza, m_editImporto, m_editNote, m_editNsBanca})
+        e->setReadOnly(!abilita);
+    for (QCheckBox *c : {m_checkEmessa, m_checkPagato, m_checkContabilizzato}) c->setEnabled(abilita);
+    m_griglia->setEnabled(abilita);
+}
+
+void TScadPagForm::CaricaEditori() {
+    m_caricamento = true;
+    tables::Table &t = *m_tabScadTmp;
+    // After last() the cursor reports the end and still stands on the last record, as after next() past it.
+    const bool riga = t.isOpen() && !t.isEmpty();
+    const bool euro = testata().euro;
+    auto intero = [&](const char *campo) { return riga ? t.fieldByName(campo).asInteger() : 0; };
+    m_editNRata->setText(riga && !t.fieldByName("NRata").isNull() ? QString::number(intero("NRata")) : QString());
+    m_editDataScadenza->setText(riga ? q(formatDate(t.fieldByName("DataScadenza").asDate())) : QString());
+    m_editImporto->setText(riga && !t.fieldByName("Importo").isNull()
+                               ? q(testoImporto(t.fieldByName("Importo").asFloat(), euro, true))
+                               : QString());
+    m_checkEmessa->setChecked(intero("EmessaRichPagamento") != 0);
+    m_checkPagato->setChecked(intero("Pagato") != 0);
+    m_checkContabilizzato->setChecked(intero("Contabilizzato") != 0);
+    m_editNote->setText(riga ? q(t.fieldByName("Note").asString()) : QString());
+    const long long banca = intero("CodiceNSBanca");
+    // "#": no text for 0 in a euro document; lire documents show the plain number.
+    m_editNsBanca->setText(!riga ? QString() : banca == 0 && euro ? QString() : QString::number(banca));
+    m_labelNsBanca->clear();
+    if (banca != 0)
+        if (const auto descrizione = DescrizioneBanca(std::to_string(banca))) m_labelNsBanca->setText(q(*descrizione));
+    m_rigaEditori = riga ? t.bookmark().rowid : 0;
+    m_inModifica = false;
+    m_caricamento = false;
+}
+
+void TScadPagForm::Modificato() {
+    if (m_caricamento || !m_editoriAbilitati) return;
+    m_inModifica = true;
+}
+
+void TScadPagForm::AggiornaGriglia() {
+    m_griglia->reloadFromTable();
+}
+
+// The grid moved: the changes of the row left are posted first; when they cannot be, the grid goes back.
+void TScadPagForm::RigaCambiata() {
+    tables::Table &t = *m_tabScadTmp;
+    if (m_inModifica && m_rigaEditori != 0 && t.bookmark().rowid != m_rigaEditori) {
+        const tables::Bookmark nuova = t.bookmark();
+        t.gotoBookmark({m_rigaEditori});
+        bool postata = false;
+        try {
+            postata = ButtonMemorizzaClick();
+        } catch (...) {
+            m_griglia->syncToCursor();
+            throw;
+        }
+        if (!postata) {
+            m_griglia->syncToCursor();
+            return;
+        }
+        t.gotoBookmark(nuova);
+        m_griglia->syncToCursor();
+    }
+    CaricaEditori();
+}
+
+std::optional<std::string> TScadPagForm::DescrizioneBanca(const std::string &codice) {
+    const auto numero = parseInteger(trim(codice));
+    if (!numero || *numero < INT_MIN || *numero > INT_MAX) return std::nullopt;
+    firebird::Query &q = m_dataModule.QueryAux1();
+    q.close();
+    q.clearSql();
+    q.addLine("SELECT DESCRIZIONE FROM BANCHE");
+    q.addLine("WHERE CODICE = :CODICE");
+    q.setParam("CODICE", *numero);
+    q.open();
+    std::optional<std::string> descrizione;
+    if (!q.eof()) descrizione = accentsToApostrophe(q.fieldByName("DESCRIZIONE").asString());
+    q.close();
+    return descrizione;
+}
+
+// Empty or "0" passes; any other code must be a bank of BANCHE, whose description is shown.
+bool TScadPagForm::VerificaNsBanca(QLineEdit *box, QLabel *descrizione) {
+    const std::string codice = trim(s(box->text()));
+    if (codice.empty() || codice == "0") {
+        descrizione->clear();
+        return true;
+    }
+    const auto trovata = DescrizioneBanca(codice);
+    if (trovata) {
+        descrizione->setText(q(*trovata));
+        return true;
+    }
+    descrizione->clear();
+    m_verificaInCorso = true;
+    ui::showMessage("Errore inserimento NS. Banca");
+    m_verificaInCorso = false;
+    return false;
+}
+
+bool TScadPagForm::ButtonMemorizzaClick() {
+    if (!m_inModifica) return true;
+    tables::Table &t = *m_tabScadTmp;
+    if (!VerificaNsBanca(m_editNsBanca, m_labelNsBanca)) {
+        m_editNsBanca->setFocus();
+        return false;
+    }
+    // The editors' texts are read before anything changes, so that a wrong one leaves the row as it was.
+    const std::string nrata = trim(s(m_editNRata->text()));
+    const std::string data = trim(s(m_editDataScadenza->text()));
+    const std::string importo = trim(s(m_editImporto->text()));
+    std::optional<long long> numero;
+    if (!nrata.empty() && !(numero = interoCampo(nrata)))
+        throw ConversionError("'" + nrata + "' non è un numero di rata valido");
+    std::optional<Date> scadenza;
+    if (!data.empty() && !(scadenza = parseDate(data))) throw ConversionError("'" + data + "' non è una data valida");
+    std::optional<double> valore;
+    if (!importo.empty() && !(valore = parseNumber(importo)))
+        throw ConversionError("'" + importo + "' non è un importo valido");
+    const std::string banca = trim(s(m_editNsBanca->text()));
+    const auto codiceBanca = banca.empty() ? std::optional<long long>(0) : interoCampo(banca);
+    if (!codiceBanca) throw ConversionError("'" + banca + "' non è un codice di banca valido");
+
+    if (t.isEmpty()) t.append();
+    else t.edit();
+    try {
+        if (numero) t.fieldByName("NRata").setInteger(*numero);
+        else t.fieldByName("NRata").clear();
+        if (scadenza) t.fieldByName("DataScadenza").setDate(*scadenza);
+        else t.fieldByName("DataScadenza").clear();
+        if (valore) t.fieldByName("Importo").setFloat(*valore);
+        else t.fieldByName("Importo").clear();
+        t.fieldByName("EmessaRichPagamento").setInteger(m_checkEmessa->isChecked() ? 1 : 0);
+        t.fieldByName("Pagato").setInteger(m_checkPagato->isChecked() ? 1 : 0);
+        t.fieldByName("Contabilizzato").setInteger(m_checkContabilizzato->isChecked() ? 1 : 0);
+        t.fieldByName("Note").setString(s(m_editNote->text()));
+        t.fieldByName("CodiceNSBanca").setInteger(*codiceBanca);
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
+    m_inModifica = false;
+    m_griglia->reloadFromTable();
+    CaricaEditori();
+    return true;
+}
+
+void TScadPagForm::ButtonAnnullaClick() { CaricaEditori(); }
+
+void TScadPagForm::Rinumera() {
+    tables::Table &t = *m_tabScadTmp;
+    const tables::Bookmark corrente = t.bookmark();
+    int numero = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        t.edit();
+        t.fieldByName("NRata").setInteger(++numero);
+        t.post();
+    }
+    if (corrente.valid() && t.bookmarkValid(corrente)) t.gotoBookmark(corrente);
+    else t.first();
+}
+
+void TScadPagForm::ButtonGeneraClick() {
+    tables::Table &t = *m_tabScadTmp;
+    if (!t.isEmpty()) {
+        ui::showMessage("Per la generazione automatica non ci devono essere scadenze inserite");
+        return;
+    }
+    if (!conferma("Confermare generazione scadenze")) return;
+    AbilitaEditori(true);
+    m_inModifica = false;
+    const TestataScadenze &h = testata();
+    if (!m_pagamento) {
+        // Without its term there is nothing to compute a schedule from.
+        ui::showMessage("Pagamento " + std::to_string(h.pagamento) +
+                        " non trovato: le scadenze vanno inserite manualmente");
+        AbilitaEditori(false);
+        return;
+    }
+    const CalcoloRate calcolo(*m_pagamento, Chiamante::EditorScadenze);
+    const PianoRate piano =
+        CalcolaPianoRate(calcolo, h.dataDocumento, h.decorrenzaPagamento, h.totaleIva, h.totaleDaPagare);
+    for (const RataCalcolata &r : piano.rate) {
+        RigaScadenza riga;
+        riga.NRata = r.numero;
+        riga.DataScadenza = r.scadenza;
+        riga.Importo = r.importo;
+        riga.CodiceNSBanca = h.nsBanca;
+        AggiungiRiga(t, riga);
+    }
+    t.first();
+    AggiornaGriglia();
+    CaricaEditori();
+    if (t.isEmpty()) AbilitaEditori(false);
+    if (piano.errore) ui::showError(*piano.errore);
+}
+
+void TScadPagForm::ButtonNuovoClick() {
+    AbilitaEditori(true);
+    if (!ButtonMemorizzaClick()) return;
+    tables::Table &t = *m_tabScadTmp;
+    long long ultimo = 0;
+    if (!t.isEmpty()) {
+        t.last();
+        ultimo = t.fieldByName("NRata").asInteger();
+    }
+    t.append();
+    t.fieldByName("NRata").setInteger(ultimo + 1);
+    t.fieldByName("EmessaRichPagamento").setInteger(0);
+    t.fieldByName("Pagato").setInteger(0);
+    t.post();
+    t.last();
+    AggiornaGriglia();
+    CaricaEditori();
+    m_editDataScadenza->setFocus();
+}
+
+void TScadPagForm::ButtonEliminaClick() {
+    tables::Table &t = *m_tabScadTmp;
+    if (t.isEmpty()) return;
+    if (!conferma("Confermare eliminazione record")) return;
+    CaricaEditori();   // the pending edit goes
+    t.deleteRecord();
+    Rinumera();
+    AggiornaGriglia();
+    CaricaEditori();
+    if (t.isEmpty()) AbilitaEditori(false);
+}
+
+void TScadPagForm::ButtonAzzeraClick() {
+    tables::Table &t = *m_tabScadTmp;
+    if (!conferma("Confermare eliminazione di tutti i record")) return;
+    CaricaEditori();
+    while (!t.isEmpty()) {
+        t.last();
+        t.deleteRecord();
+    }
+    AggiornaGriglia();
+    CaricaEditori();
+    AbilitaEditori(false);
+}
+
+void TScadPagForm::ButtonNsBancaClick() {
+    tables::Table &t = *m_tabScadTmp;
+    const std::string codice = CercaConVortel(m_dataModule.TabX().GetNumUser(), this,
+                                              RichiestaRicercaBanche(s(m_editNsBanca->text())), m_libreriaVortel);
+    m_editNsBanca->setFocus();
+    if (codice.empty() || t.isEmpty()) return;
+    const auto numero = interoCampo(codice);
+    m_editNsBanca->setText(QString::number(numero ? *numero : 0));   // puts the row in edit
+    m_inModifica = true;
+    VerificaNsBanca(m_editNsBanca, m_labelNsBanca);
+}
+
+std::vector<RigaScadenza> TScadPagForm::RigheTabScadTmp() {
+    std::vector<RigaScadenza> righe;
+    tables::Table &t = *m_tabScadTmp;
+    const tables::Bookmark corrente = t.bookmark();
+    for (t.first(); !t.eof(); t.next()) righe.push_back(LeggiRiga(t));
+    if (corrente.valid() && t.bookmarkValid(corrente)) t.gotoBookmark(corrente);
+    return righe;
+}
+
+void TScadPagForm::ButtonChiudiConClick() {
+    if (!ButtonMemorizzaClick()) return;
+    if (m_editDataScadenza->isEnabled() && !m_editDataScadenza->isReadOnly() && m_editDataScadenza->isVisible())
+        m_editDataScadenza->setFocus();
+    if (!conferma("Confermare aggiornamento scadenzario clienti")) return;
+
+    const std::vector<RigaScadenza> righe = RigheTabScadTmp();
+    for (const RigaScadenza &r : righe)
+        if (r.DataScadenza.dayNumber() <= 0) {
+            ui::showMessage("Attenzione: ci sono delle rate con data scadenza non valida");
+            return;
+        }
+
+    const TestataScadenze &h = testata();
+    {
+        tables::Table scadenze(DocumentoScadenze::CartellaScadenze(m_lavoroDir, genere()),
+                               std::string(Tabelle(genere()).scadenze) + ".DB");
+        scadenze.open();
+        const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
+        scadenze.setRange(chiave, chiave);
+        for (scadenze.first(); !scadenze.eof(); scadenze.next())
+            if (scadenze.fieldByName("Raggruppato").asInteger() > 0 ||
+                scadenze.fieldByName("CodiceIntRaggrupp").asFloat() > 0) {
+                ui::showMessage("Non sono ammessi aggiornamenti in quanto esistono rate raggrupate.");
+                return;
+            }
+    }
+
+    const bool importo = !trim(s(m_editImporto->text())).empty();
+    const bool data = !trim(s(m_editDataScadenza->text())).empty();
+    if (importo && !data) {
+        ui::showMessage("Errore: inserito importo senza data");
+        return;
+    }
+    if (data && !importo) {
+        ui::showMessage("Errore: inserita data senza importo");
+        return;
+    }
+
+    AggiornaScadenzario();
+    done(kAnnullato);
+}
+
+// The stored rows of the document are replaced by the window's. Should writing fail half way (a number
+// given twice, a text too long for its field), the rows stored before are put back: a failed saving never
+// leaves the document with part of its schedule.
+void TScadPagForm::AggiornaScadenzario() {
+    const TestataScadenze &h = testata();
+    const std::vector<RigaScadenza> righe = RigheTabScadTmp();
+    tables::Table s(DocumentoScadenze::CartellaScadenze(m_lavoroDir, genere()),
+                    std::string(Tabelle(genere()).scadenze) + ".DB");
+    s.open();
+    const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
+    auto selezionaDocumento = [&] {
+        s.setIndexName("");
+        s.setRange(chiave, chiave);
+    };
+    auto eliminaDocumento = [&] {
+        selezionaDocumento();
+        for (s.first(); !s.isEmpty(); s.first()) s.deleteRecord();
+    };
+
+    selezionaDocumento();
+    std::vector<std::vector<tables::Value>> memorizzate;
+    for (s.first(); !s.eof(); s.next()) {
+        std::vector<tables::Value> valori;
+        for (int i = 0; i < s.fieldCount(); ++i) valori.push_back(s.field(i).value());
+        memorizzate.push_back(std::move(valori));
+    }
+
+    try {
+        eliminaDocumento();
+        s.cancelRange();
+        s.setIndexName("CodiceInterno");
+        s.last();
+        double codiceInterno = s.isEmpty() ? 0 : s.fieldByName("CodiceInterno").asFloat();
+        s.setIndexName("");
+        const bool alternativo = m_clienteAlternativo && s.hasField("CodicePersonaAlternativo");
+        const std::string tipoDoc =
+            std::to_string(Tabelle(genere()).ordine ? -1 : m_radioNotaCredito->isChecked() ? 1 : 0);
+        for (const RigaScadenza &r : righe) {
+            s.append();
+            s.fieldByName("DataDocumento").setDate(h.dataDocumento);
+            s.fieldByName("NumeroDocumento").setString(h.numeroDocumento);
+            s.fieldByName("CodicePersona").setString(h.codicePersona);
+            s.fieldByName("NumeroRata").setInteger(r.NRata);
+            s.fieldByName("TotaleRate").setFloat(static_cast<double>(righe.size()));
+            s.fieldByName("DataScadenza").setDate(r.DataScadenza);
+            s.fieldByName("CodiceInterno").setFloat(++codiceInterno);
+            s.fieldByName("CodicePagamento").setInteger(h.pagamento);
+            if (m_pagamento) s.fieldByName("TipoPagamento").setInteger(m_pagamento->TipoPagamento);
+            s.fieldByName("ImportoRata").setFloat(r.Importo);
+            s.fieldByName("ImportoDocumento").setFloat(h.totaleDaPagare);
+            s.fieldByName("CodiceBancaAppoggio").setInteger(h.codiceBanca);
+            s.fieldByName("DescrizioneBanca").setString(h.banca);
+            s.fieldByName("CodiceBancaABI").setString(h.abi);
+            s.fieldByName("CodiceSportelloCAB").setString(h.cab);
+            s.fieldByName("NContoCorrente").setString(h.nContoCorrente);
+            s.fieldByName("Note").setString(r.Note);
+            s.fieldByName("EmessaRichiestaPagamento").setInteger(r.EmessaRichPagamento);
+            s.fieldByName("Pagato").setInteger(r.Pagato);
+            s.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
+            s.fieldByName("CodiceNsBanca").setInteger(r.CodiceNSBanca);
+            s.fieldByName("TipoDoc").setString(tipoDoc);
+            if (alternativo) s.fieldByName("CodicePersonaAlternativo").setString(h.codicePersonaAlternativo);
+            s.post();
+        }
+    } catch (const std::exception &e) {
+        if (s.state() == tables::TableState::Edit || s.state() == tables::TableState::Insert) s.cancel();
+        eliminaDocumento();
+        for (const auto &valori : memorizzate) {
+            s.append();
+            for (int i = 0; i < static_cast<int>(valori.size()); ++i) s.field(i).setValue(valori[i]);
+            s.post();
+        }
+        throw Error(std::string("Aggiornamento dello scadenzario non riuscito, le rate memorizzate sono rimaste "
+                                "invariate: ") +
+                    e.what());
+    }
+}
+
+void TScadPagForm::ButtonChiudiSenzaClick() { done(kAnnullato); }
+
+void TScadPagForm::reject() { ButtonChiudiSenzaClick(); }
+
+// Escape drops the changes of the row being edited; it never closes the window (and its changes) at once.
+void TScadPagForm::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (m_inModifica) CaricaEditori();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace bpx
