@@ -206,6 +206,8 @@ EsitoFinestra EseguiFinestra(const std::string &home, std::uint32_t utente, cons
     GuidaFinestra guida;
     ui::Automation::stop();
     ui::Automation::start(file.fileName().toStdString());
+    // The steps are read: the file goes at once, so that a run killed half way leaves no script behind.
+    file.remove();
 
     EsitoFinestra esito;
     const unsigned finestra = ProssimaFinestra(home);
