@@ -72,19 +72,21 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
         std::cerr << "Uso: bpx call [--home DIR] EXPORT USER ARG... [--ui FILE]\n";
         return kUsoErrato;
     }
-    const std::string &nome = a[1];
     std::uint32_t utente = 0;
     if (!LeggiNumeroUtente(a[2], utente)) {
         std::cerr << "Numero utente non valido: \"" << a[2] << "\"\n";
         return kUsoErrato;
     }
     const std::vector<std::string> testi(a.begin() + 3, a.end());
-
     const std::string home = CartellaInstallazione(std::nullopt, opzioni);
+    return ChiamaEsportazione(home, a[1], utente, testi, libreria, true);
+}
 
+int ChiamaEsportazione(const std::string &home, const std::string &nome, std::uint32_t utente,
+                       const std::vector<std::string> &testi, std::optional<Libreria> &libreria, bool righeEsito) {
     void *simbolo = nullptr;
     try {
-        libreria.emplace(PercorsoLibreria());
+        if (!libreria) libreria.emplace(PercorsoLibreria());
         simbolo = libreria->Richiedi(nome);
     } catch (const ErroreLibreria &e) {
         std::cerr << e.what() << "\n";
@@ -118,11 +120,13 @@ int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
             RegistraFinestra(home, static_cast<unsigned>(argomenti[i].numero));
 
     const long long risultato = esportazione->invoca(simbolo, utente, argomenti);
-    std::cout << "result=" << risultato << "\n";
-    if (const auto buffer = TestoBuffer(argomenti)) std::cout << "buffer=" << UnaRiga(*buffer) << "\n";
+    if (righeEsito) {
+        std::cout << "result=" << risultato << "\n";
+        if (const auto buffer = TestoBuffer(argomenti)) std::cout << "buffer=" << UnaRiga(*buffer) << "\n";
+    }
     const std::string errore = libreria->UltimoErrore();
     if (!errore.empty()) {
-        std::cout << "error=" << UnaRiga(errore) << "\n";
+        if (righeEsito) std::cout << "error=" << UnaRiga(errore) << "\n";
         std::cerr << "Errore nell'accesso alla DLL esterna per " << esportazione->soggetto << ": " << errore << "\n";
     }
     std::cout.flush();

@@ -37,18 +37,27 @@ std::string CartellaInstallazione(const std::optional<std::string> &dir, const O
 bool VerificaInstallazione(const std::string &home);
 
 int ComandoInit(const Opzioni &opzioni);
-int ComandoDemo(const Opzioni &opzioni);
+int ComandoDemo(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // The library is loaded into the caller's slot, which main() keeps until after the QApplication is gone:
 // the library's windows and objects must never outlive its code.
 int ComandoCall(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+// One export called by name as bpx call calls it: the library loaded into the caller's slot (unless it is
+// there already), the texts converted to the export's arguments, the window identifier entered in the
+// host's log, and the library kept until no window the call opened is open any more. righeEsito: the
+// result=, buffer= and error= lines on standard output; a library error goes to standard error anyway.
+int ChiamaEsportazione(const std::string &home, const std::string &nome, std::uint32_t utente,
+                       const std::vector<std::string> &testi, std::optional<Libreria> &libreria, bool righeEsito);
+// The host's answer to an automation run that cannot go on: "error=..." on standard error, exit status 3.
+void AutomazioneFallita(const std::string &messaggio);
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // bpx sql FOLDER "STATEMENT": the answer as text on standard output, error=TEXT when it fails.
 int ComandoSql(const Opzioni &opzioni);
-// bpx post --series S --from D --to D [--purchases] [--mode 0|1|2]: the batch posting of a range, headless.
-int ComandoPost(const Opzioni &opzioni);
+// bpx post --series S --from D --to D [--purchases] [--mode 0|1|2]: the batch posting of a range through
+// the batch posting window, driven by a script of the command's own.
+int ComandoPost(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // The main job of the demo: the sales invoices of the demo year of the first sales series, analysed and
-// posted (bills included), with the summary on standard output.
-int ContabilizzaDemo(const std::string &home);
+// posted (bills included) in the batch posting window, with the summary on standard output.
+int ContabilizzaDemo(const std::string &home, std::optional<Libreria> &libreria);
 
 // Enters the window identifier in the host's window log (BRINALOGFUNZ) of the installation, as the host
 // does before opening a window from outside; the library writes the window's handle there. Returns the

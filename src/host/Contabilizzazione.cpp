@@ -1,25 +1,38 @@
-// bpx post and the posting part of bpx demo: the batch posting of one series and date range without a
-// window — the analysis, then the run — under the installation's user, with the user's parameters and
-// databases as the window's export loads them. Every box is written to standard error as usual; the run's
-// confirmation is answered Yes, every other box takes its plain answer (OK). The summary on standard
-// output: invoices listed, posted, refused with the analysis's reasons, entries and lines written, and
-// whether every entry written balances.
+// bpx post and the posting part of bpx demo: the batch posting of one series and date range as the
+// product's host does it, through the batch posting window the export opens (ShowContabilizzaFattureFormX,
+// ShowContabilizzaFTCarFormX), called as bpx call calls it. The window is driven by a script this command
+// writes: the series, the dates and the kind of posting set in its controls, analyse, run, confirm, close.
+// Its transcript ("[window] ...", every box) goes to standard error as usual. The summary on standard
+// output is read afterwards from what the window left: the list of invoices it analysed, its report,
+// the journal and the invoices' REGISTRATO; every entry written is measured again for its balance.
 #include "host/Comandi.h"
 
 #include "common/ItalianFormat.h"
+#include "common/Paths.h"
 #include "common/Text.h"
 #include "host/demo/DemoInstallazione.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Automation.h"
 #include "posting/AnalisiFatture.h"
 #include "posting/ContabilizzaFattura.h"
-#include "posting/EsecuzioneContabilizzazione.h"
 #include "posting/ImpostazioniDitta.h"
+#include "posting/ListaFatture.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace bpx::host {
@@ -35,24 +48,49 @@ const char *NomeTipo(TipoContabilizzazione t) {
     return "";
 }
 
-// The boxes of a headless posting: the failure of an unanswered box is not the end of the command, the
-// box just takes its plain answer; the script answers the one question the run asks.
-class RisposteSenzaFinestra {
+// The caption of the window's radio button for the kind of posting.
+const char *VoceTipo(TipoContabilizzazione t, bool acquisti) {
+    switch (t) {
+    case TipoContabilizzazione::FattureEdEffetti: return acquisti ? "Fatture car. ed Effetti" : "Fatture ed Effetti";
+    case TipoContabilizzazione::SoloFatture: return acquisti ? "Solo Fatture car." : "Solo Fatture";
+    case TipoContabilizzazione::SoloEffetti: return "Solo Effetti";
+    }
+    return "";
+}
+
+// The last argument of a script step, quoted so that blanks, '#' and the word Cancel stay plain text.
+std::string Virgolettato(const std::string &testo) {
+    std::string q = "\"";
+    for (const char c : testo) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+// The user's company as the window's export opens it: the user's archive, temporary and working
+// folders, the company database and the journal's folders.
+class Ditta {
 public:
-    RisposteSenzaFinestra() {
-        ui::Automation::setFailureHandler([](const std::string &) {});
+    Ditta(const std::string &home, std::uint32_t utente) : m_store(TTabXForm::Modo::Database, home + "/") {
+        m_store.SetUserPerNum(utente);
+        const std::string numero = std::to_string(utente);
+        for (const auto &[nomeUtente, nomeTenuto] :
+             {std::pair<const char *, const char *>{"Archivio", "Archivio"},
+              {"Directory tabelle temporanee", "TempDir"},
+              {"Directory di lavoro", "LavoroDir"}})
+            m_store.Inserisci("SFT", nomeTenuto, numero, "", "", "", "", m_store.CaricaParametro(nomeUtente), "");
+        if (!m_store.ConnettiDatabase1("Archivio"))
+            throw std::runtime_error("Archivio della ditta non collegato: " + m_store.GetV("Archivio"));
+        m_dataModule = std::make_unique<TDataModuleBrinaPX>(m_store);
+        ImpostaPercorsiContabili(*m_dataModule, m_store.GetV("LavoroDir"));
     }
-    ~RisposteSenzaFinestra() {
-        ui::Automation::stop();
-        ui::Automation::setFailureHandler({});
-    }
-    void Conferma(bool acquisti) {
-        ui::Automation::stop();
-        ui::Automation::startFromText(std::string("answer Yes ") +
-                                      (acquisti ? "Confermare contabilizzazione fatture di carico?"
-                                                : "Confermare contabilizzazione fatture?") +
-                                      "\n");
-    }
+    TTabXForm &Store() { return m_store; }
+    TDataModuleBrinaPX &DataModule() { return *m_dataModule; }
+
+private:
+    TTabXForm m_store;
+    std::unique_ptr<TDataModuleBrinaPX> m_dataModule;
 };
 
 long long CodiceMassimo(TDataModuleBrinaPX &dm) {
@@ -64,102 +102,244 @@ long long CodiceMassimo(TDataModuleBrinaPX &dm) {
     return std::llround(t.fieldByName("CodiceInterno").asFloat());
 }
 
-// The report as lines, without the line breaks that begin each.
+// While the window runs: its report is taken from its memo as it closes, and a script that cannot go on
+// (a box it does not expect, a control missing) does not end the program half way through a run: the
+// failure is kept, every box from then on takes its plain answer and the window is closed as soon as
+// it lets itself be closed, so that the call returns and the summary shows what was done.
+class GuidaFinestra : public QObject {
+public:
+    GuidaFinestra() {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_chiusura.setInterval(100);
+        QObject::connect(&m_chiusura, &QTimer::timeout, this, [this] {
+            bool aperte = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible()) {
+                    aperte = true;
+                    w->close();
+                }
+            if (!aperte) m_chiusura.stop();
+        });
+        ui::Automation::setFailureHandler([this](const std::string &messaggio) {
+            if (!m_errore) m_errore = messaggio;
+            if (!m_chiusura.isActive()) m_chiusura.start();
+        });
+    }
+    ~GuidaFinestra() override {
+        ui::Automation::stop();
+        ui::Automation::setFailureHandler(AutomazioneFallita);
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    const std::string &Riepilogo() const { return m_riepilogo; }
+    const std::optional<std::string> &Errore() const { return m_errore; }
+    bool Mostrata() const { return m_mostrata; }
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override {
+        if (evento->type() == QEvent::Show && oggetto->objectName() == "ContabilizzaFattureForm") m_mostrata = true;
+        if (evento->type() == QEvent::Hide && oggetto->objectName() == "ContabilizzaFattureForm")
+            if (const auto *memo = oggetto->findChild<QPlainTextEdit *>("MemoRiepilogo"))
+                m_riepilogo = memo->toPlainText().toStdString();
+        return false;
+    }
+
+private:
+    bool m_mostrata = false;
+    QTimer m_chiusura;
+    std::string m_riepilogo;
+    std::optional<std::string> m_errore;
+};
+
+// An environment variable set for the length of a scope, then put back as it was.
+class VariabileAmbiente {
+public:
+    VariabileAmbiente(const char *nome, const std::string &valore) : m_nome(nome) {
+        if (const char *prima = std::getenv(nome)) m_prima = prima;
+        setenv(nome, valore.c_str(), 1);
+    }
+    ~VariabileAmbiente() {
+        if (m_prima) setenv(m_nome, m_prima->c_str(), 1);
+        else unsetenv(m_nome);
+    }
+
+private:
+    const char *m_nome;
+    std::optional<std::string> m_prima;
+};
+
+struct EsitoFinestra {
+    int stato = kRiuscito;
+    bool mostrata = false;   // the window was shown: what lies on disk is its work, not an older run's
+    std::string riepilogo;
+    std::optional<std::string> errore;
+};
+
+// The window opened through its export and driven through the analysis and the run.
+EsitoFinestra EseguiFinestra(const std::string &home, std::uint32_t utente, const std::string &ditta,
+                             const ParametriContabilizzazione &parametri, const FiltroFatture &filtro,
+                             std::optional<Libreria> &libreria) {
+    const bool acq = parametri.Acquisti;
+    const std::string script =
+        "window " + std::string(acq ? "Contabilizza fatture di carico - Ditta: " : "Contabilizza fatture - Ditta: ") +
+        ditta + "\n"
+        "choose EditTipoContabilizzazione " + VoceTipo(parametri.Tipo, acq) + "\n"
+        "choose ComboLineaFatt " + Virgolettato(parametri.Linea) + "\n"
+        "type EditDataIniziale " + filtro.DataIniziale + "\n"
+        "type EditDataFInale " + filtro.DataFinale + "\n"
+        "click AnalizzaFattureButton\n"
+        "answer OK Analisi terminata\n"
+        "click ContabilizzaFattureButton\n"
+        "answer Yes " + (acq ? "Confermare contabilizzazione fatture di carico?" : "Confermare contabilizzazione fatture?") +
+        "\n"
+        "answer OK Contabilizzazione terminata\n"
+        "close\n";
+    QTemporaryFile file(QDir::tempPath() + "/bpx-contabilizza-XXXXXX.ui");
+    if (!file.open() || file.write(script.data(), static_cast<qint64>(script.size())) != static_cast<qint64>(script.size()) ||
+        !file.flush())
+        throw std::runtime_error("Impossibile scrivere lo script della finestra in " + QDir::tempPath().toStdString());
+
+    // A long analysis or run keeps a step waiting for its box: the steps wait as long as the work takes.
+    std::optional<VariabileAmbiente> attesa;
+    if (!std::getenv("BPX_UI_TIMEOUT"))
+        attesa.emplace("BPX_UI_TIMEOUT", std::to_string(static_cast<long long>(ui::Automation::kMaxTimeoutSeconds)));
+    VariabileAmbiente copione("BPX_UI_SCRIPT", file.fileName().toStdString());
+    GuidaFinestra guida;
+    ui::Automation::stop();
+    ui::Automation::start(file.fileName().toStdString());
+    // The steps are read: the file goes at once, so that a run killed half way leaves no script behind.
+    file.remove();
+
+    EsitoFinestra esito;
+    const unsigned finestra = ProssimaFinestra(home);
+    esito.stato = ChiamaEsportazione(home, acq ? "ShowContabilizzaFTCarFormX" : "ShowContabilizzaFattureFormX", utente,
+                                     {std::to_string(finestra)}, libreria, false);
+    esito.mostrata = guida.Mostrata();
+    esito.riepilogo = guida.Riepilogo();
+    esito.errore = guida.Errore();
+    return esito;
+}
+
+// The report as lines, without the blank ones.
 void StampaRiepilogo(const std::string &riepilogo, const char *rientro) {
     size_t inizio = 0;
     while (inizio < riepilogo.size()) {
-        size_t fine = riepilogo.find("\r\n", inizio);
+        size_t fine = riepilogo.find('\n', inizio);
         if (fine == std::string::npos) fine = riepilogo.size();
         const std::string riga = trim(riepilogo.substr(inizio, fine - inizio));
         if (!riga.empty()) std::cout << rientro << riga << "\n";
-        inizio = fine + 2;
+        inizio = fine + 1;
     }
 }
 
 } // namespace
 
 int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const ParametriContabilizzazione &parametri,
-                      const FiltroFatture &filtro) {
-    TTabXForm store(TTabXForm::Modo::Database, home + "/");
-    store.SetUserPerNum(utente);
-    const std::string numero = std::to_string(utente);
-    for (const auto &[nomeUtente, nomeTenuto] :
-         {std::pair<const char *, const char *>{"Archivio", "Archivio"},
-          {"Directory tabelle temporanee", "TempDir"},
-          {"Directory di lavoro", "LavoroDir"}})
-        store.Inserisci("SFT", nomeTenuto, numero, "", "", "", "", store.CaricaParametro(nomeUtente), "");
-    if (!store.ConnettiDatabase1("Archivio")) {
-        std::cerr << "Archivio della ditta non collegato: " << store.GetV("Archivio") << "\n";
-        return kErrore;
+                      const FiltroFatture &filtro, std::optional<Libreria> &libreria) {
+    // Before the window: the company's name and the journal's highest code, from a connection that is
+    // closed again, so that what is read afterwards sees everything the window committed.
+    std::string ditta;
+    long long primoCodice = 0;
+    {
+        Ditta prima(home, utente);
+        ditta = prima.Store().GetDitta();
+        primoCodice = CodiceMassimo(prima.DataModule()) + 1;
     }
-    TDataModuleBrinaPX dataModule(store);
-    ImpostaPercorsiContabili(dataModule, store.GetV("LavoroDir"));
-
-    RisposteSenzaFinestra risposte;
     std::cout << "Contabilizzazione " << (parametri.Acquisti ? "fatture di carico" : "fatture") << " della linea "
               << parametri.Linea << " dal " << filtro.DataIniziale << " al " << filtro.DataFinale << " ("
-              << NomeTipo(parametri.Tipo) << "), ditta " << store.GetDitta() << "\n";
+              << NomeTipo(parametri.Tipo) << "), ditta " << ditta << "\n";
+    std::cout.flush();
 
-    AnalisiFatture analisi(dataModule, parametri.Acquisti);
-    if (!analisi.Analizza(parametri, filtro)) {
-        std::cerr << "Analisi non eseguita\n";
-        return kErrore;
-    }
-    long long rifiutate = 0;
-    analisi.Lista().first();
-    for (tables::Table &lista = analisi.Lista(); !lista.eof(); lista.next())
-        if (!trim(lista.fieldByName(lista_fatture::kStatus).asString()).empty()) ++rifiutate;
-    std::cout << "Fatture elencate dall'analisi: " << analisi.Elaborate() << " (rifiutate: " << rifiutate << ")\n";
-    if (!analisi.Riepilogo().empty()) {
-        std::cout << "Irregolarità rilevate:\n";
-        StampaRiepilogo(analisi.Riepilogo(), "  ");
+    const EsitoFinestra finestra = EseguiFinestra(home, utente, ditta, parametri, filtro, libreria);
+    if (!finestra.mostrata) {
+        std::cerr << "La finestra di contabilizzazione non si è aperta"
+                  << (finestra.errore ? ": " + *finestra.errore : std::string()) << "\n";
+        return finestra.stato == kRiuscito ? kErrore : finestra.stato;
     }
 
-    const long long primoCodice = CodiceMassimo(dataModule) + 1;
-    risposte.Conferma(parametri.Acquisti);
-    EsecuzioneContabilizzazione esecuzione(dataModule, analisi.Impostazioni(), parametri);
-    const EsitoContabilizzazione esito = esecuzione.ContabilizzaFatture(analisi.Lista());
-    if (!esito.Avviata && esito.Elencate == 0) {
-        std::cout << "Nessuna fattura da contabilizzare\n";
-        return kRiuscito;
-    }
+    Ditta dopo(home, utente);
+    TDataModuleBrinaPX &dm = dopo.DataModule();
 
-    std::cout << "Fatture contabilizzate: " << esito.Registrate << "\n";
-    if (esito.GiaRegistrate) std::cout << "Già contabilizzate, saltate: " << esito.GiaRegistrate << "\n";
-    if (esito.Segnate) std::cout << "Già presenti in prima nota, segnate: " << esito.Segnate << "\n";
-    if (esito.NonRegistrate)
-        std::cout << "Con una registrazione incompleta già in prima nota, da verificare: " << esito.NonRegistrate << "\n";
-    std::cout << "Registrazioni scritte: " << esito.Registrazioni << ", righe: " << esito.Righe << "\n";
-    if (!esito.Riepilogo.empty()) StampaRiepilogo(esito.Riepilogo, "  ");
-
-    // Every entry the run wrote, measured again from the journal.
-    long long squadrate = 0, controllate = 0;
+    // The list the window's analysis left: every invoice listed, the refused ones marked.
+    long long elencate = 0, rifiutate = 0, registrate = 0;
     {
-        TContabilizzaFattura motore(dataModule, analisi.Impostazioni());
-        tables::Table t(dataModule.CartellaPNota, "PNOTA.DB");
-        t.setIndexName("CodiceInterno");
-        t.open();
-        t.setRange({tables::Value{static_cast<double>(primoCodice)}}, {tables::Value{1e15}});
-        for (; !t.eof(); t.next()) {
-            ++controllate;
-            const long long codice = std::llround(t.fieldByName("CodiceInterno").asFloat());
-            if (motore.DeterminaSquadratura(codice) != 0) {
-                ++squadrate;
-                std::cout << "  registrazione " << codice << " squadrata\n";
+        tables::Table lista(joinPath(dopo.Store().GetV("TempDir"), lista_fatture::Cartella(parametri.Acquisti)),
+                            lista_fatture::NomeFile(parametri.Acquisti));
+        if (lista.exists()) {
+            lista.open();
+            firebird::Query q(dopo.Store().IBDatabase1(), dopo.Store().IBTransaction1());
+            q.setSql(std::string("SELECT COUNT(*) FROM ") + (parametri.Acquisti ? "FATTURECAR" : "FATTURE") +
+                     " WHERE LINEA = :LINEA AND DATADOCUMENTO = :DATA AND NDOCUMENTO = :NUMERO AND REGISTRATO = '1'" +
+                     (parametri.Acquisti ? " AND CODICEFORNITORE = :PERSONA" : ""));
+            for (; !lista.eof(); lista.next()) {
+                ++elencate;
+                if (!trim(lista.fieldByName(lista_fatture::kStatus).asString()).empty()) {
+                    ++rifiutate;
+                    continue;
+                }
+                q.setParam("LINEA", parametri.Linea);
+                q.setParam("DATA", lista.fieldByName(lista_fatture::kDataDocumento).asDate());
+                q.setParam("NUMERO", lista.fieldByName(lista_fatture::kNDocumento).asString());
+                if (parametri.Acquisti) q.setParam("PERSONA", lista.fieldByName(lista_fatture::kCodicePersona).asString());
+                q.open();
+                if (!q.eof() && q.field(0).asInteger() > 0) ++registrate;
+                q.close();
             }
         }
     }
+    std::cout << "Fatture elencate dall'analisi: " << elencate << " (rifiutate: " << rifiutate << ")\n";
+    // With nothing listed the window does not ask to confirm a run: it says the list is missing.
+    const char *listaMancante =
+        parametri.Acquisti ? "Generare prima la lista fatture di carico" : "Generare prima la lista fatture";
+    if (elencate == 0 && finestra.stato == kRiuscito && finestra.errore &&
+        finestra.errore->find(listaMancante) != std::string::npos) {
+        std::cout << "Nessuna fattura da contabilizzare\n";
+        return kRiuscito;
+    }
+    if (!trim(finestra.riepilogo).empty()) {
+        std::cout << "Irregolarità rilevate:\n";
+        StampaRiepilogo(finestra.riepilogo, "  ");
+    }
+
+    // What the run wrote: the entries above the journal's code before the window, and their lines,
+    // each measured again for its balance.
+    long long registrazioni = 0, righe = 0, squadrate = 0;
+    std::vector<long long> codiciSquadrati;
+    {
+        TContabilizzaFattura motore(dm, LeggiImpostazioniDitta(dopo.Store().GetV("LavoroDir")));
+        tables::Table testate(dm.CartellaPNota, "PNOTA.DB");
+        testate.setIndexName("CodiceInterno");
+        testate.open();
+        tables::Table movimenti(dm.CartellaPNotaMov, "PNOTAMOV.DB");
+        movimenti.open();
+        testate.setRange({tables::Value{static_cast<double>(primoCodice)}}, {tables::Value{1e15}});
+        for (; !testate.eof(); testate.next()) {
+            ++registrazioni;
+            const long long codice = std::llround(testate.fieldByName("CodiceInterno").asFloat());
+            movimenti.setRange({tables::Value{static_cast<double>(codice)}}, {tables::Value{static_cast<double>(codice)}});
+            for (; !movimenti.eof(); movimenti.next()) ++righe;
+            if (motore.DeterminaSquadratura(codice) != 0) {
+                ++squadrate;
+                codiciSquadrati.push_back(codice);
+            }
+        }
+    }
+    if (parametri.Tipo != TipoContabilizzazione::SoloEffetti)
+        std::cout << "Fatture contabilizzate: " << registrate << "\n";
+    std::cout << "Registrazioni scritte: " << registrazioni << ", righe: " << righe << "\n";
+    for (const long long codice : codiciSquadrati) std::cout << "  registrazione " << codice << " squadrata\n";
     std::cout << (squadrate == 0 ? "Tutte le registrazioni scritte quadrano"
                                  : "Registrazioni squadrate: " + std::to_string(squadrate))
-              << " (" << controllate << " controllate)\n";
-    if (!esito.Terminata) {
-        std::cerr << "Contabilizzazione interrotta" << (esito.Errore.empty() ? "" : ": " + esito.Errore) << "\n";
+              << " (" << registrazioni << " controllate)\n";
+
+    if (finestra.errore) {
+        std::cerr << "La finestra di contabilizzazione non ha completato lo script: " << *finestra.errore << "\n";
         return kErrore;
     }
+    if (finestra.stato != kRiuscito) return finestra.stato;
     return squadrate == 0 ? kRiuscito : kErrore;
 }
 
-int ComandoPost(const Opzioni &opzioni) {
+int ComandoPost(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     const char *uso = "Uso: bpx post --series S --from GG/MM/AAAA --to GG/MM/AAAA [--purchases] [--mode 0|1|2]\n";
     ParametriContabilizzazione parametri;
     FiltroFatture filtro;
@@ -184,10 +364,16 @@ int ComandoPost(const Opzioni &opzioni) {
             return kUsoErrato;
         }
     }
-    if (parametri.Linea.empty() || !parseDate(filtro.DataIniziale) || !parseDate(filtro.DataFinale)) {
+    // The series and the dates become lines of the window's script: a control character could add a step.
+    const bool lineaValida = std::none_of(parametri.Linea.begin(), parametri.Linea.end(),
+                                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    const std::optional<Date> dal = parseDate(filtro.DataIniziale), al = parseDate(filtro.DataFinale);
+    if (trim(parametri.Linea).empty() || !lineaValida || !dal || !al) {
         std::cerr << uso;
         return kUsoErrato;
     }
+    filtro.DataIniziale = dal->toItalian();
+    filtro.DataFinale = al->toItalian();
     std::uint32_t utente = demo::kUtenteDemo;
     if (opzioni.utente && !LeggiNumeroUtente(*opzioni.utente, utente)) {
         std::cerr << "Numero utente non valido: " << *opzioni.utente << "\n";
@@ -196,14 +382,14 @@ int ComandoPost(const Opzioni &opzioni) {
     const std::string home = CartellaInstallazione(std::nullopt, opzioni);
     if (!VerificaInstallazione(home)) return kErrore;
     try {
-        return ContabilizzaSerie(home, utente, parametri, filtro);
+        return ContabilizzaSerie(home, utente, parametri, filtro, libreria);
     } catch (const std::exception &e) {
         std::cerr << "Contabilizzazione non riuscita: " << e.what() << "\n";
         return kErrore;
     }
 }
 
-int ContabilizzaDemo(const std::string &home) {
+int ContabilizzaDemo(const std::string &home, std::optional<Libreria> &libreria) {
     ParametriContabilizzazione parametri;
     parametri.Tipo = TipoContabilizzazione::FattureEdEffetti;
     FiltroFatture filtro;
@@ -211,21 +397,20 @@ int ContabilizzaDemo(const std::string &home) {
     filtro.DataFinale = Date::fromYmd(demo::kAnnoDemo, 12, 31).toItalian();
     try {
         // The first sales series, as the window's list offers them (by name).
-        TTabXForm store(TTabXForm::Modo::Database, home + "/");
-        store.SetUserPerNum(demo::kUtenteDemo);
-        store.Inserisci("SFT", "Archivio", "1", "", "", "", "", store.CaricaParametro("Archivio"), "");
-        if (!store.ConnettiDatabase1("Archivio")) return kErrore;
-        firebird::Query q(store.IBDatabase1(), store.IBTransaction1());
-        q.setSql("SELECT NOME FROM LINEE WHERE TIPO = 'FT' ORDER BY NOME");
-        q.open();
-        if (!q.eof()) parametri.Linea = trim(q.field(0).asString());
-        q.close();
+        {
+            Ditta ditta(home, demo::kUtenteDemo);
+            firebird::Query q(ditta.Store().IBDatabase1(), ditta.Store().IBTransaction1());
+            q.setSql("SELECT NOME FROM LINEE WHERE TIPO = 'FT' ORDER BY NOME");
+            q.open();
+            if (!q.eof()) parametri.Linea = trim(q.field(0).asString());
+            q.close();
+        }
         if (parametri.Linea.empty()) {
             std::cerr << "Nessuna linea di fatture di vendita nella ditta\n";
             return kErrore;
         }
         std::cout << "\n";
-        return ContabilizzaSerie(home, demo::kUtenteDemo, parametri, filtro);
+        return ContabilizzaSerie(home, demo::kUtenteDemo, parametri, filtro, libreria);
     } catch (const std::exception &e) {
         std::cerr << "Contabilizzazione non riuscita: " << e.what() << "\n";
         return kErrore;

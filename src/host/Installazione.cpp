@@ -86,7 +86,7 @@ int ComandoInit(const Opzioni &opzioni) {
     return kRiuscito;
 }
 
-int ComandoDemo(const Opzioni &opzioni) {
+int ComandoDemo(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
     if (opzioni.argomenti.size() > 2) {
         std::cerr << "Uso: bpx demo [DIR]\n";
         return kUsoErrato;
@@ -101,7 +101,7 @@ int ComandoDemo(const Opzioni &opzioni) {
                   << "Ditta " << demo::kDitta << ": cartella di lavoro " << p.lavoroDir << ", archivio "
                   << p.archivio << "\n";
     }
-    return ContabilizzaDemo(home);
+    return ContabilizzaDemo(home, libreria);
 }
 
 namespace {

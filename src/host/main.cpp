@@ -36,15 +36,15 @@ void uso() {
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
 }
 
+} // namespace
+
 // The host's side of the automation contract: a run that cannot go on ends the program with status 3.
-void automazioneFallita(const std::string &messaggio) {
+void bpx::host::AutomazioneFallita(const std::string &messaggio) {
     std::fflush(nullptr);
     const std::string riga = "error=" + messaggio + "\n";
     (void)!::write(STDERR_FILENO, riga.data(), riga.size());
     ::_exit(3);
 }
-
-} // namespace
 
 int main(int argc, char **argv) {
     using namespace bpx::host;
@@ -90,14 +90,14 @@ int main(int argc, char **argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName("BrinaPX");
         // The process's automation runner is the host's: the library, loaded later, finds it and uses it.
-        bpx::ui::Automation::setFailureHandler(automazioneFallita);
+        bpx::ui::Automation::setFailureHandler(AutomazioneFallita);
         bpx::ui::ensureApplication();
         if (comando == "init") stato = ComandoInit(opzioni);
-        else if (comando == "demo") stato = ComandoDemo(opzioni);
+        else if (comando == "demo") stato = ComandoDemo(opzioni, libreria);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
         else if (comando == "sql") stato = ComandoSql(opzioni);
-        else if (comando == "post") stato = ComandoPost(opzioni);
+        else if (comando == "post") stato = ComandoPost(opzioni, libreria);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();

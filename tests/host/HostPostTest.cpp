@@ -1,10 +1,12 @@
-// bpx demo and bpx post as a user runs them: the demo year's sales invoices analysed and posted with a
-// balanced journal, a second run posting nothing new, the purchases of a range, and bad command lines.
+// bpx demo and bpx post as a user runs them: the demo year's sales invoices analysed and posted through
+// the batch posting window with a balanced journal, a second run posting nothing new, the purchases of a
+// range, a range with nothing to post, a series the window does not offer, and bad command lines.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,13 +26,20 @@ TEST(HostPost, DemoPostsTheYearOnceWithBalancedEntries) {
     const Esito primo = esegui(programma() + " demo " + q(home));
     ASSERT_EQ(primo.stato, 0) << primo.out << primo.err;
     EXPECT_TRUE(contiene(primo.out, "Contabilizzazione fatture della linea FT1 dal 01/01/2024 al 31/12/2024")) << primo.out;
-    EXPECT_TRUE(contiene(primo.out, "irregolarità in conto associato al cliente")) << primo.out;
+    EXPECT_TRUE(contiene(primo.out, "Fatture elencate dall'analisi: 21 (rifiutate: 4)\n")) << primo.out;
+    EXPECT_TRUE(contiene(primo.out, "  Ft. del 20/03/2024 N° 9 cliente: 6 irregolarità in conto associato al cliente\n"))
+        << primo.out;
     EXPECT_TRUE(contiene(primo.out, "Fatture contabilizzate: 17\n")) << primo.out;
+    EXPECT_TRUE(contiene(primo.out, "Registrazioni scritte: 23, righe: 83\n")) << primo.out;
     EXPECT_TRUE(contiene(primo.out, "Tutte le registrazioni scritte quadrano (23 controllate)")) << primo.out;
+    // The window of the export did the work, and its closing note came.
+    EXPECT_TRUE(contiene(primo.err, "[window] Contabilizza fatture - Ditta: DEMO\n")) << primo.err;
     EXPECT_TRUE(contiene(primo.err, "[confirm] Confermare contabilizzazione fatture? -> Yes")) << primo.err;
+    EXPECT_TRUE(contiene(primo.err, "[info] Contabilizzazione terminata")) << primo.err;
 
     const Esito secondo = esegui(programma() + " demo " + q(home));
     ASSERT_EQ(secondo.stato, 0) << secondo.out << secondo.err;
+    EXPECT_TRUE(contiene(secondo.out, "Fatture elencate dall'analisi: 4 (rifiutate: 4)\n")) << secondo.out;
     EXPECT_TRUE(contiene(secondo.out, "Fatture contabilizzate: 0\n")) << secondo.out;
     EXPECT_TRUE(contiene(secondo.out, "Registrazioni scritte: 0, righe: 0")) << secondo.out;
 
@@ -38,15 +47,45 @@ TEST(HostPost, DemoPostsTheYearOnceWithBalancedEntries) {
                                   " --series FTCAR --from 01/01/2024 --to 30/06/2024 --purchases --mode 1");
     ASSERT_EQ(acquisti.stato, 0) << acquisti.out << acquisti.err;
     EXPECT_TRUE(contiene(acquisti.out, "Contabilizzazione fatture di carico della linea FTCAR")) << acquisti.out;
+    EXPECT_TRUE(contiene(acquisti.err, "[window] Contabilizza fatture di carico - Ditta: DEMO\n")) << acquisti.err;
     EXPECT_TRUE(contiene(acquisti.out, "Tutte le registrazioni scritte quadrano")) << acquisti.out;
     EXPECT_FALSE(contiene(acquisti.out, "Fatture contabilizzate: 0\n")) << acquisti.out;
+}
+
+// The window is driven to its end whatever it finds: a range with nothing listed is no failure, a series
+// the window does not offer stops the script, writes nothing and says which step could not be done.
+TEST(HostPost, RangesTheWindowCannotPost) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    struct Caso {
+        std::string argomenti;
+        int stato;
+        std::string uscita;
+        std::string errori;
+    };
+    for (const Caso &c : std::vector<Caso>{
+             {"--series FT1 --from 01/01/2023 --to 31/12/2023", 0, "Nessuna fattura da contabilizzare\n",
+              "[warning] Generare prima la lista fatture\n"},
+             {"--series \"NON C'E\" --from 01/01/2024 --to 31/12/2024", 1, "Registrazioni scritte: 0, righe: 0\n",
+              "the list ComboLineaFatt has no item \"NON C'E\""},
+         }) {
+        SCOPED_TRACE(c.argomenti);
+        const Esito e = esegui(programma() + " post --home " + q(home) + " " + c.argomenti);
+        EXPECT_EQ(e.stato, c.stato) << e.out << e.err;
+        EXPECT_TRUE(contiene(e.out, c.uscita)) << e.out;
+        EXPECT_TRUE(contiene(e.err, "[window] Contabilizza fatture - Ditta: DEMO\n")) << e.err;
+        EXPECT_TRUE(contiene(e.err, c.errori)) << e.err;
+        EXPECT_FALSE(contiene(e.err, "[confirm]")) << e.err;
+    }
 }
 
 TEST(HostPost, BadCommandLinesAreRefused) {
     TempDir dir;
     for (const std::string argomenti : {"post", "post --series FT1 --from 01/01/2024", "post --series FT1 --from 1/13/2024 --to 31/12/2024",
                                         "post --series FT1 --from 01/01/2024 --to 31/12/2024 --mode 3",
-                                        "post --series FT1 --from 01/01/2024 --to 31/12/2024 --altro"}) {
+                                        "post --series FT1 --from 01/01/2024 --to 31/12/2024 --altro",
+                                        "post --series 'FT1\nclose' --from 01/01/2024 --to 31/12/2024"}) {
         SCOPED_TRACE(argomenti);
         const Esito e = esegui(programma() + " " + argomenti + " --home " + q(dir.path()));
         EXPECT_EQ(e.stato, 2);
