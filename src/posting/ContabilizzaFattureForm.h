@@ -44,6 +44,9 @@ using AvvioContabilizzazione = std::function<void(RichiestaContabilizzazione &)>
 // the button disabled.
 AvvioContabilizzazione ContabilizzazioneDiSerie();
 
+// The decimals of the list row's invoice, from its date (2 in euro, 0 in lire): how its amounts show.
+std::function<int(tables::Table &)> DecimaliRiga(const ImpostazioniContabilizzazione &impostazioni);
+
 class TContabilizzaFattureForm : public QDialog {
 public:
     // idFattura: one invoice (its filters are taken from it and locked). Opened modeless, the window is
@@ -74,6 +77,8 @@ private:
     void mostraRiepilogo();
     void mostraConteggio(long long n);
     void occupato(bool si);
+    // After the filter's warning: the focus goes to the field that was refused.
+    void TornaAlCampoErrato();
     QWidget *rigaConBottone(const char *nomeBottone, const char *didascalia, QWidget *campo);
 
     TDataModuleBrinaPX &m_dataModule;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 
@@ -209,6 +210,36 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
         ASSERT_TRUE(f->ButtonEseguiClick());
         EXPECT_TRUE(f->inScheda());
     }
+}
+
+// "Condizione" and the record view's "Dato" take the grid's width as laid out on screen, from the first
+// opening (not only after "Ritorna a Query"); the other columns read their titles whole.
+TEST_F(AraQueryFormTest, ColonneDallaLarghezzaDellaGrigliaSulloSchermo) {
+    auto f = finestra();
+    f->setRigaPreimpostata(1, "(Codice=3)");
+    f->setEseguiApertura(true);
+    f->setSchedaApertura(true);
+    f->Apri();
+    ASSERT_TRUE(f->inScheda()) << tutteLeRighe();
+    f->resize(1100, 700);
+    f->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTableView *risposta = griglia(*f, "DBGrid2");
+    const int carattere = std::max(risposta->fontMetrics().averageCharWidth(), 1);
+    EXPECT_EQ(risposta->columnWidth(1), ((risposta->width() - 270) / 8 + 1) * carattere);
+    EXPECT_GT(risposta->columnWidth(1), 60 * carattere);
+
+    f->ButtonRecordClick();   // back to the definition
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTableView *definizione = griglia(*f, "DBGrid1");
+    ASSERT_TRUE(definizione->isVisible());
+    const int carattereDef = std::max(definizione->fontMetrics().averageCharWidth(), 1);
+    EXPECT_EQ(definizione->columnWidth(3), std::max((definizione->width() - 230) / 8 + 1, 4) * carattereDef);
+    EXPECT_GT(definizione->columnWidth(3), 60 * carattereDef);
+    for (int c = 0; c < definizione->model()->columnCount(); ++c)
+        EXPECT_GE(definizione->columnWidth(c), definizione->horizontalHeader()->sectionSizeHint(c)) << c;
 }
 
 TEST_F(AraQueryFormTest, CopiaSqlNelClipboard) {

@@ -6,6 +6,7 @@
 // own life (order of the windows shown, calls running, where an environment script stands) is kept as
 // properties of the application, plain data that a runner of another module, or a later one, reads.
 #include "platform/ui/Automation.h"
+#include "platform/ui/QtTranslations.h"
 
 #include "common/Errors.h"
 #include "platform/ui/Script.h"
@@ -1062,7 +1063,9 @@ QApplication *ensureApplication() {
         auto **argv = new char *[2] { ::strdup("BrinaPX"), nullptr };
         app = new QApplication(*argc, argv);   // kept for the life of the process
     }
-    ensureHub();
+    // Qt's own dialogs and menus speak Italian while the library is at work, unless the host already
+    // chose a translation of them; the translator goes with the runner.
+    installItalianQtTexts(ensureHub());
     Automation::startFromEnvironment();
     return app;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ namespace bpx::ui {
 struct GridColumn {
     std::string field;
     std::string title;   // empty: the field name
+    // Set for an amount: the decimals the record's document allows (2 in euro, 0 in lire), read from the
+    // record the cell belongs to. The cell shows the Italian form ("1.234,50"), right-aligned.
+    std::function<int(tables::Table &record)> amountDecimals = {};
 };
 
 class TableModel : public QAbstractTableModel {
