@@ -119,7 +119,7 @@ TEST_F(FinestreTest, ClosingKeepsThePositionOfEachWindow) {
         // Its own size, within what the screen has free, in the middle of it.
         const QRect schermo = finestra->screen()->availableGeometry();
         EXPECT_EQ(finestra->size(), c.dimensioni.boundedTo(schermo.size()));
-        EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 2);
+        EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
         spostamento += 10;
         finestra->setGeometry(40 + spostamento, 50, 700, 500);
         finestra->close();

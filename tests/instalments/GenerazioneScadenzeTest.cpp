@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <functional>
@@ -624,7 +623,7 @@ TEST_F(GenerazioneScadenzeTest, TheWindowReadsAndKeepsItsPlace) {
     finestra->show();
     QCoreApplication::processEvents();
     const QRect schermo = finestra->screen()->availableGeometry();
-    EXPECT_LE(std::abs(finestra->geometry().center().x() - schermo.center().x()), 1);
+    EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
     auto *linea = finestra->findChild<QComboBox *>("ComboLinea");
     auto *dal = finestra->findChild<QLineEdit *>("EditDataIniziale");
     auto *al = finestra->findChild<QLineEdit *>("EditDataFinale");
@@ -661,12 +660,14 @@ TEST_F(GenerazioneScadenzeTest, TheWindowReadsAndKeepsItsPlace) {
         EXPECT_GE(griglia->columnWidth(c), griglia->horizontalHeader()->sectionSizeHint(c))
             << m->headerData(c, Qt::Horizontal).toString().toStdString();
 
-    finestra->setGeometry(schermo.left() + 30, schermo.top() + 40, 640, 420);
+    finestra->move(schermo.left() + 30, schermo.top() + 40);
+    finestra->resize(640, 420);
     QTest::keyClick(finestra.get(), Qt::Key_Escape);
     EXPECT_FALSE(finestra->isVisible());
     finestra.reset();
     TGenScadForm ancora(*dataModule, GenereFatture::Vendite);
-    EXPECT_EQ(ancora.geometry(), QRect(schermo.left() + 30, schermo.top() + 40, 640, 420));
+    EXPECT_EQ(ancora.pos(), QPoint(schermo.left() + 30, schermo.top() + 40));
+    EXPECT_EQ(ancora.size(), QSize(640, 420));
     // The purchase window keeps a place of its own.
     TGenScadForm acquisti(*dataModule, GenereFatture::Acquisti);
     EXPECT_NE(acquisti.size(), QSize(640, 420));

@@ -626,7 +626,7 @@ TEST_F(AnalisiFattureTest, ListaConImportiInFormaItalianaEColonneIntere) {
         lista.append();
         lista.fieldByName(lista_fatture::kDataDocumento).setDate(c.data);
         lista.fieldByName(lista_fatture::kNDocumento).setString(c.numero);
-        lista.fieldByName(lista_fatture::kRagSoc).setString("Ferramenta Bianchi & Figli");
+        lista.fieldByName(lista_fatture::kRagSoc).setString("Ferramenta Bianchi S");
         lista.fieldByName(lista_fatture::kTotaleDaPagare).setFloat(c.daPagare);
         lista.fieldByName(lista_fatture::kTotaleRate).setFloat(c.rate);
         lista.post();

@@ -23,6 +23,15 @@ protected:
     std::unique_ptr<TAraQueryForm> finestra() {
         return std::make_unique<TAraQueryForm>(nullptr, "PROVA", m_dir.path(), tempDir, vendite());
     }
+    // Opened on the record view of the sale with code 3, as the lookup windows open it.
+    std::unique_ptr<TAraQueryForm> schedaDelCodice3() {
+        auto f = finestra();
+        f->setRigaPreimpostata(1, "(Codice=3)");
+        f->setEseguiApertura(true);
+        f->setSchedaApertura(true);
+        f->Apri();
+        return f;
+    }
     static QTableView *griglia(TAraQueryForm &f, const char *nome) { return f.findChild<QTableView *>(nome); }
     static void vaiRiga(TAraQueryForm &f, int riga, int colonna = 3) {
         QTableView *g = griglia(f, "DBGrid1");
@@ -190,11 +199,7 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
     };
     for (const auto &c : casi) {
         impostaMemoEstesi(c.impostazione);
-        auto f = finestra();
-        f->setRigaPreimpostata(1, "(Codice=3)");
-        f->setEseguiApertura(true);
-        f->setSchedaApertura(true);
-        f->Apri();
+        auto f = schedaDelCodice3();
         ASSERT_TRUE(f->inScheda()) << tutteLeRighe();
         std::vector<std::string> note;
         for (const auto &[nome, dato] : f->righeScheda())
@@ -215,11 +220,7 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
 // "Condizione" and the record view's "Dato" take the grid's width as laid out on screen, from the first
 // opening (not only after "Ritorna a Query"); the other columns read their titles whole.
 TEST_F(AraQueryFormTest, ColonneDallaLarghezzaDellaGrigliaSulloSchermo) {
-    auto f = finestra();
-    f->setRigaPreimpostata(1, "(Codice=3)");
-    f->setEseguiApertura(true);
-    f->setSchedaApertura(true);
-    f->Apri();
+    auto f = schedaDelCodice3();
     ASSERT_TRUE(f->inScheda()) << tutteLeRighe();
     f->resize(1100, 700);
     f->show();

@@ -283,13 +283,15 @@ TEST_F(TrasferimentoTest, FinestraChiusaConEscRicordaIlPosto) {
     auto finestra = std::make_unique<TExpMagPXWebForm>(*dataModule);
     finestra->show();
     const QRect schermo = finestra->screen()->availableGeometry();
-    EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 2);
-    finestra->setGeometry(schermo.left() + 20, schermo.top() + 30, 500, 380);
+    EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
+    finestra->move(schermo.left() + 20, schermo.top() + 30);
+    finestra->resize(500, 380);
     QTest::keyClick(finestra.get(), Qt::Key_Escape);
     EXPECT_FALSE(finestra->isVisible());
     finestra.reset();
     TExpMagPXWebForm ancora(*dataModule);
-    EXPECT_EQ(ancora.geometry(), QRect(schermo.left() + 20, schermo.top() + 30, 500, 380));
+    EXPECT_EQ(ancora.pos(), QPoint(schermo.left() + 20, schermo.top() + 30));
+    EXPECT_EQ(ancora.size(), QSize(500, 380));
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 

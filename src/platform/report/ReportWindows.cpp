@@ -109,6 +109,9 @@ PreviewWindow::PreviewWindow(QWidget *parent, const Document &document, const QS
     QPushButton *prior = button(this, "ButtonPrecedente", QStringLiteral("&Precedente"));
     QPushButton *next = button(this, "ButtonSuccessiva", QStringLiteral("&Successiva"));
     QPushButton *last = button(this, "ButtonUltima", QStringLiteral(">|"));
+    // The arrows need no more than their text: the bar fits a small screen.
+    for (QPushButton *arrow : {first, last})
+        arrow->setFixedWidth(arrow->fontMetrics().horizontalAdvance(arrow->text()) + 24);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("LabelPagina"));
     m_zoomBox = new QComboBox(this);
@@ -117,6 +120,8 @@ PreviewWindow::PreviewWindow(QWidget *parent, const Document &document, const QS
     m_zoomBox->addItem(QStringLiteral("Adatta pagina"), kFitPage);
     m_zoomBox->addItem(QStringLiteral("Adatta larghezza"), kFitWidth);
     m_zoomBox->setCurrentIndex(2);
+    m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_zoomBox->setMinimumContentsLength(8);
     auto *zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
     zoomLabel->setBuddy(m_zoomBox);
     QPushButton *print = button(this, "ButtonStampa", QStringLiteral("S&tampa..."));

@@ -19,7 +19,7 @@ void centreOnScreen(QWidget *window) {
     const QRect area = availableArea(window);
     if (area.isEmpty()) return;
     window->resize(std::min(window->width(), area.width()), std::min(window->height(), area.height()));
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    window->move(area.left() + (area.width() - window->width()) / 2, area.top() + (area.height() - window->height()) / 2);
 }
 
 void keepOnScreen(QWidget *window) {
