@@ -2,6 +2,8 @@
 // every cause (shown, resized, new model, new rows at the top) only asks for one.
 #include "platform/ui/GridColumns.h"
 
+#include "platform/ui/TableModel.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
@@ -25,6 +27,11 @@ ColumnFitter::ColumnFitter(QTableView *grid) : QObject(grid), m_grid(grid) {
     QHeaderView *header = grid->horizontalHeader();
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionCountChanged, this, [this] { schedule(); });
+    // A data-aware grid says when its rows were read again and it stands on its record: a grid on
+    // screen is fitted then and there, so that nothing (a picture, a script's next step) sees the old
+    // widths.
+    if (auto *data = qobject_cast<DataGrid *>(grid))
+        connect(data, &DataGrid::rowsReloaded, this, [this] { fitNowOrLater(); });
     connect(header, &QHeaderView::sectionResized, this, [this] {
         if (!m_fitting && property("dragging").toBool()) m_userSized = true;
     });
@@ -61,6 +68,8 @@ void ColumnFitter::watchModel() {
     if (m_watchedModel) disconnect(m_watchedModel, nullptr, this, nullptr);
     m_watchedModel = model;
     if (!model) return;
+    // The header resets its sections on these signals too, maybe after this object heard them: the fit
+    // comes from the event loop, after both.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
@@ -76,6 +85,11 @@ void ColumnFitter::schedule() {
         m_pending = false;
         if (m_grid->isVisible()) fit();
     });
+}
+
+void ColumnFitter::fitNowOrLater() {
+    if (m_grid->isVisible()) fit();
+    schedule();
 }
 
 bool ColumnFitter::eventFilter(QObject *watched, QEvent *event) {
@@ -132,6 +146,8 @@ std::map<int, int> ColumnFitter::widths() const {
 void ColumnFitter::fit() {
     watchModel();
     if (m_userSized || !m_grid->model()) return;
+    // Between a new model and the header's new sections: the fit that follows will do.
+    if (m_grid->horizontalHeader()->count() != m_grid->model()->columnCount()) return;
     m_fitting = true;
     for (const auto &[c, w] : widths()) m_grid->setColumnWidth(c, w);
     m_fitting = false;

@@ -37,6 +37,7 @@ protected:
 private:
     explicit ColumnFitter(QTableView *grid);
     void schedule();
+    void fitNowOrLater();
     void watchModel();
 
     QTableView *m_grid;

@@ -340,6 +340,7 @@ void DataGrid::setTableModel(TableModel *model) {
                 if (m_model->gotoRow(current.row())) emit recordChanged();
             });
     syncToCursor();
+    emit rowsReloaded();
 }
 
 void DataGrid::setCurrentCell(int row, int column) {
@@ -374,6 +375,7 @@ void DataGrid::reloadFromTable() {
         m_model->reload();
     }
     syncToCursor();
+    emit rowsReloaded();
 }
 
 void DataGrid::refreshCurrentRow() {

@@ -115,6 +115,8 @@ public:
 signals:
     void recordChanged();
     void rowChosen();
+    // The rows were read again (a new model, a reload) and the grid follows the cursor again.
+    void rowsReloaded();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
