@@ -68,7 +68,7 @@ TEST(HostPost, RangesTheWindowCannotPost) {
              {"--series FT1 --from 01/01/2023 --to 31/12/2023", 0, "Nessuna fattura da contabilizzare\n",
               "[warning] Generare prima la lista fatture\n"},
              {"--series \"NON C'E\" --from 01/01/2024 --to 31/12/2024", 1, "Registrazioni scritte: 0, righe: 0\n",
-              "the list ComboLineaFatt has no item \"NON C'E\""},
+              "l'elenco ComboLineaFatt non ha la voce \"NON C'E\""},
          }) {
         SCOPED_TRACE(c.argomenti);
         const Esito e = esegui(programma() + " post --home " + q(home) + " " + c.argomenti);
