@@ -128,7 +128,7 @@ std::string leggiTutto(int fd) {
 
 // SIGTERM while bpx post works: wherever it comes (before the window, during the analysis or the run),
 // the command stops where the work allows, never inside an invoice, says it was interrupted and exits
-// with 128 + 15; what it wrote balances. A second signal ends the process at once, by the signal.
+// with 128 + 15; what it wrote balances. A second signal ends the process at once, by that signal.
 TEST(HostPost, SignalsStopTheRunAndASecondOneEndsIt) {
     TempDir dir;
     const std::string home = dir.path() + "/inst";
@@ -141,7 +141,9 @@ TEST(HostPost, SignalsStopTheRunAndASecondOneEndsIt) {
         ASSERT_GT(a.pid, 0);
         // The first line is written before the window opens.
         EXPECT_TRUE(contiene(leggiRiga(a.uscita), "Contabilizzazione fatture della linea FT1"));
-        for (int i = 0; i < segnali; ++i) kill(a.pid, SIGTERM);
+        // Two signals of one kind sent at once may arrive as one: the second is another kind.
+        kill(a.pid, SIGTERM);
+        if (segnali == 2) kill(a.pid, SIGINT);
         const std::string resto = leggiTutto(a.uscita);
         int stato = 0;
         ASSERT_EQ(waitpid(a.pid, &stato, 0), a.pid);
@@ -155,7 +157,7 @@ TEST(HostPost, SignalsStopTheRunAndASecondOneEndsIt) {
             EXPECT_TRUE(contiene(err, "bpx post: interrotto dal segnale SIGTERM\n")) << err;
         } else {
             ASSERT_TRUE(WIFSIGNALED(stato)) << resto << err;
-            EXPECT_EQ(WTERMSIG(stato), SIGTERM);
+            EXPECT_TRUE(WTERMSIG(stato) == SIGTERM || WTERMSIG(stato) == SIGINT) << WTERMSIG(stato);
             EXPECT_TRUE(contiene(err, "bpx: secondo segnale, uscita immediata")) << err;
         }
     }

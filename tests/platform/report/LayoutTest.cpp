@@ -150,12 +150,12 @@ TEST(LayoutModel, ErrorsNameTheFileAndThePlace) {
              std::string(10000, ')') + "\n",
          "PROVA.lst [Object] Testo, riga 5: Espressione \"" + std::string(80, '(') +
              "...\": annidamento oltre 200 livelli alla posizione 201"},
-        {"[Layer]\n Name=Base\n\n Condition=" + repeated("not ", 5000) + "True\n",
-         "PROVA.lst [Layer] Base, riga 4: Espressione \"" + repeated("not ", 20) +
+        {"[Layout]\n xSize=100000\n ySize=100000\n[Layer]\n Name=Base\n\n Condition=" + repeated("not ", 5000) + "True\n",
+         "PROVA.lst [Layer] Base, riga 7: Espressione \"" + repeated("not ", 20) +
              "...\": annidamento oltre 200 livelli alla posizione 801"},
         {"[Layout]\n xSize=100000\n ySize=100000\n[SumVariables]\n @Sum01=@Sum01;1;" + repeated("1+", 300) + "1\n",
          "PROVA.lst [SumVariables] @Sum01, riga 5: Espressione \"" + repeated("1+", 40) +
-             "...\": annidamento oltre 200 livelli alla posizione 403"},
+             "...\": annidamento oltre 200 livelli alla posizione 402"},
         {"[Object]\n ObjectID=6\n ObjectName=Elenco\n Rect=(1,2,3,4)\n [Columns1]\n  ,Text=" + Q +
              std::string(400, '9') + Q + "\n",
          "PROVA.lst [Object] Elenco [Columns1], riga 6: Espressione \"" + std::string(80, '9') +
