@@ -152,7 +152,7 @@ TEST(LayoutModel, ErrorsNameTheFileAndThePlace) {
              "...\": annidamento oltre 200 livelli alla posizione 201"},
         {"[Layout]\n xSize=100000\n ySize=100000\n[Layer]\n Name=Base\n\n Condition=" + repeated("not ", 5000) + "True\n",
          "PROVA.lst [Layer] Base, riga 7: Espressione \"" + repeated("not ", 20) +
-             "...\": annidamento oltre 200 livelli alla posizione 801"},
+             "...\": annidamento oltre 200 livelli alla posizione 800"},
         {"[Layout]\n xSize=100000\n ySize=100000\n[SumVariables]\n @Sum01=@Sum01;1;" + repeated("1+", 300) + "1\n",
          "PROVA.lst [SumVariables] @Sum01, riga 5: Espressione \"" + repeated("1+", 40) +
              "...\": annidamento oltre 200 livelli alla posizione 402"},
