@@ -869,6 +869,8 @@ void Table::close() {
         d->giveBackReservation();
         return;
     }
+    // A transaction left open goes with the connection: SQLite rolls it back.
+    d->endTransaction();
     d->state = TableState::Inactive;
     d->forgetPositions();
     d->range.reset();

@@ -38,6 +38,7 @@ struct Table::Impl {
     bool exclusive = false;
     bool reserved = false;                     // lock held for a closed table (see Table::reserve)
     TableDef def;
+    TableTransaction *transaction = nullptr;   // the transaction in progress on this cursor's connection
     mutable std::optional<TableDef> fileDef;   // read from the file while the table is closed
     TableState state = TableState::Inactive;
     std::string columnList;                    // the quoted field names, in order
@@ -98,6 +99,8 @@ struct Table::Impl {
     const std::string &label() const { return fileName; }
     void checkOpen() const;
     void giveBackReservation();
+    void endTransaction();                     // the transaction is over: its guard lets go
+    void afterRollback();                      // the cursor stands on what the file holds again
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
     void changeIndex(const std::string &name, const std::vector<std::string> &fields);

@@ -69,6 +69,13 @@ public:
         return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(m_stmt, col)) : std::string();
     }
     Value column(int col, FieldType type) const;
+    // The column as SQLite stores it, by storage class: NULL, whole number, floating number or text
+    // (an empty text too, which column() hands out as the empty value).
+    Value stored(int col) const;
+    // Whether v, bound in a statement, compares with other values as the stored column does: false for
+    // the '' another program wrote where the cursor shows an empty field, or a text that column() read
+    // as a number or a date of another form.
+    bool storedAs(int col, const Value &v) const;
     sqlite3_stmt *raw() const { return m_stmt; }
 
 private:
@@ -76,14 +83,19 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
-// Runs fn inside BEGIN IMMEDIATE ... COMMIT, rolling back when it throws.
+// One write (a post, an emptying) made whole: BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// Inside a transaction of the cursor's owner (TableTransaction) it is a savepoint instead, so that a
+// refused post undoes only itself and the owner's transaction goes on.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Connection &db);
     ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
     void commit();
 private:
     Connection &m_db;
+    bool m_nested = false;
     bool m_open = true;
 };
 
