@@ -63,9 +63,13 @@ struct Table::Impl {
     std::vector<Value> whereBinds;
 
     // Records read ahead of the current one, in the direction of travel, with their values.
+    // stored: the fields whose value in the file is not what the cursor hands out (the '' another
+    // program wrote where the cursor shows an empty field), as SQLite stores them: a move goes on from
+    // the key as the index holds it.
     struct Row {
         long long rowid = 0;
         std::vector<Value> values;
+        std::vector<std::pair<int, Value>> stored;
     };
     std::deque<Row> ahead;
     int aheadDir = 0;                          // 1 forwards, -1 backwards, 0 nothing read ahead
@@ -81,6 +85,7 @@ struct Table::Impl {
     // Current record.
     long long curRowid = 0;
     std::vector<Value> cur;
+    std::vector<std::pair<int, Value>> curStored;   // as Row::stored
     bool curInView = false;                    // false: deleted or moved out of the view meanwhile
     bool curStale = false;                     // someone committed since the record in hand was read
     bool eof = true, bof = true;
@@ -125,6 +130,9 @@ struct Table::Impl {
     bool stepOne(int dir);
     std::string rowSelect() const;             // "SELECT rowid, <fields> FROM data WHERE <view>"
     Row readRow(const detail::Statement &st) const;
+    // The fields of a record from column first on, with what the file stores where it differs.
+    void readValues(const detail::Statement &st, int first, std::vector<Value> &values,
+                    std::vector<std::pair<int, Value>> &stored) const;
     long long firstRowid(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool readBeyond(const std::vector<Value> &position, int dir, size_t limit, std::deque<Row> &out);
