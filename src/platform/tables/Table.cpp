@@ -929,8 +929,7 @@ const TableDef &Table::definition() const {
         std::string dir = resolvePath(normalizePath(d->directory));
         std::string p = tablePath(dir, d->fileName);
         checkTableFile(p);
-        Connection db(p, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, d->fileName);
-        d->fileDef = readDefinition(db, p);
+        d->fileDef = readDefinition(*openForReading(p, d->fileName), p);
     }
     return *d->fileDef;
 }

@@ -206,6 +206,17 @@ std::vector<FieldDef> readFieldDefs(Connection &db, const std::string &schema, c
 void validateDefinition(const TableDef &def, const std::string &path);
 std::vector<std::string> createStatements(const TableDef &def);
 
+// A look into an SQLite file that may be someone else's: read-only, with the shared index read-only too
+// and no checkpoint on close, so that nothing beside the file is created, changed or removed (a file in
+// WAL mode keeps its -wal and -shm exactly as they were). What only the -wal holds may not be seen.
+std::unique_ptr<Connection> inspectFile(const std::string &path);
+// One of our tables (checked first) opened for reading only: read-write with query_only, so that when
+// the last connection to the file closes, SQLite takes away the -wal and -shm it made (a read-only
+// connection cannot and would leave them behind); read-only where the file cannot be written.
+std::unique_ptr<Connection> openForReading(const std::string &path, const std::string &what);
+// The URI of a file for sqlite3_open_v2 and ATTACH, with its query parameters ("mode=ro").
+std::string fileUri(const std::string &path, const std::string &parameters);
+
 // Opens a table file for use: its structure is read and checked before anything is written to it, so
 // that a file that is not one of our tables is left exactly as it was; then the WAL journal and
 // synchronous=NORMAL, so that a committed post survives a crash of the process.
