@@ -24,7 +24,7 @@ std::string explain(int code, const std::string &sqliteMessage) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return "file danneggiato (" + sqliteMessage + ")";
     case SQLITE_CANTOPEN: return "impossibile aprire il file (" + sqliteMessage + ")";
-    default: return sqliteMessage;
+    default: return italianEngineMessage(sqliteMessage);
     }
 }
 
@@ -77,7 +77,7 @@ sqlite3_stmt *Connection::cached(const std::string &sql) {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
                            &stmt, nullptr) != SQLITE_OK)
-        throw TableError("Errore nella tabella " + m_what + ": " + message());
+        throw TableError("Errore nella tabella " + m_what + ": " + explain(sqlite3_extended_errcode(m_db), message()));
     m_cache.emplace(sql, stmt);
     ++m_inUse;
     return stmt;

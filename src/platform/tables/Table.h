@@ -202,7 +202,10 @@ public:
     explicit LocalQuery(std::string folder);
     ~LocalQuery();
     void setSql(const std::string &statement);
-    void open();                              // throws TableError with the engine's message
+    // A statement (with the copying of its tables) that runs longer than this is stopped and open()
+    // fails saying so. 0, the default: no limit.
+    void setTimeLimit(int seconds);
+    void open();                              // throws TableError with the engine's message, in Italian
     void close();
     bool eof() const;
     void next();

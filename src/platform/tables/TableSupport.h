@@ -25,6 +25,9 @@ struct SqlError : TableError {
 // How long a statement waits for another connection's lock before it fails as busy.
 inline constexpr int kBusyTimeoutMs = 10000;
 
+// SQLite's English text as the user reads it: in Italian, names and numbers kept.
+std::string italianEngineMessage(const std::string &message);
+
 // One connection to one table file (or to the local query's own database in memory): double-quoted
 // names are always names, and a busy file is waited for. Prepared statements are kept by their text and
 // reset after each use, so that no read transaction outlives a call and every read sees what others

@@ -4,6 +4,7 @@
 
 #include "common/Errors.h"
 #include "platform/tables/LocalSqlDialect.h"
+#include "platform/tables/TableSupport.h"
 
 #include <filesystem>
 
@@ -147,4 +148,34 @@ TEST(LocalQuery, FailuresNameWhatFailed) {
         EXPECT_EQ(messageOf([&] { q.open(); }), c.message) << c.sql;
         EXPECT_TRUE(q.eof());
     }
+}
+
+// The engine's limits reach the user in Italian, and a statement over its time limit is stopped with a
+// message that says so (no limit unless one is set).
+TEST(LocalQuery, EngineLimitsInItalianAndATimeLimit) {
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    std::string compound = R"(SELECT Codice FROM "CLIENTI.DB")";
+    for (int i = 0; i < 600; ++i) compound += R"( UNION ALL SELECT Codice FROM "CLIENTI.DB")";
+    std::string cross = R"(SELECT COUNT(*) FROM "CLIENTI.DB" A)";
+    for (char c = 'B'; c <= 'P'; ++c) cross += std::string(R"(, "CLIENTI.DB" )") + c;
+    struct Case { std::string sql; int seconds; std::string message; } cases[] = {
+        {compound, 0, "troppe SELECT unite in un'unica istruzione"},
+        {cross, 1, "istruzione fermata perché dura più del tempo massimo concesso (1 s)"},
+    };
+    for (const auto &c : cases) {
+        LocalQuery q(dir.path());
+        q.setSql(c.sql);
+        q.setTimeLimit(c.seconds);
+        EXPECT_EQ(messageOf([&] { q.open(); }), "Errore nella query \"" + c.sql + "\": " + c.message);
+    }
+    struct Text { const char *english, *italian; } texts[] = {
+        {"no such function: PIPPO", "funzione sconosciuta: PIPPO"},
+        {"Expression tree is too large (maximum depth 1000)", "espressione troppo complessa (al massimo 1000 livelli)"},
+        {"3rd ORDER BY term out of range - should be between 1 and 2",
+         "il termine 3 di ORDER BY indica una colonna che non c'è (da 1 a 2)"},
+        {"at most 64 tables in a join", "troppe tabelle collegate (al massimo 64)"},
+        {"a text not known", "errore del motore dei dati (a text not known)"},
+    };
+    for (const auto &t : texts) EXPECT_EQ(detail::italianEngineMessage(t.english), t.italian);
 }
