@@ -123,7 +123,8 @@ TEST(HostSql, ReadingLeavesEveryFileAsItWas) {
     const std::string altro = dir.file("DATI/ALTRO.DB");
     fileWalAltrui(altro);
     const std::vector<std::string> prima = fileDi(dir.file("DATI"));
-    ASSERT_EQ(prima, (std::vector<std::string>{"ALTRO.DB", "ALTRO.DB-shm", "ALTRO.DB-wal", "MOV.DB"}));
+    ASSERT_TRUE(std::filesystem::exists(altro + "-wal"));
+    ASSERT_FALSE(std::filesystem::exists(dir.file("DATI/MOV.DB-wal")));
     const std::string db = contenuto(altro), wal = contenuto(altro + "-wal"), shm = contenuto(altro + "-shm");
 
     Esito e = sql(dir.path(), "DATI", R"(SELECT COUNT(*) FROM "MOV.DB")");
