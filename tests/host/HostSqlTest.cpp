@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,11 +94,6 @@ void fileWalAltrui(const std::string &percorso) {
     ::waitpid(pid, &stato, 0);
 }
 
-std::string contenuto(const std::string &percorso) {
-    std::ifstream in(percorso, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> fileDi(const std::string &cartella) {
     std::vector<std::string> nomi;
     for (const auto &f : std::filesystem::directory_iterator(cartella)) nomi.push_back(f.path().filename().string());
@@ -125,16 +119,16 @@ TEST(HostSql, ReadingLeavesEveryFileAsItWas) {
     const std::vector<std::string> prima = fileDi(dir.file("DATI"));
     ASSERT_TRUE(std::filesystem::exists(altro + "-wal"));
     ASSERT_FALSE(std::filesystem::exists(dir.file("DATI/MOV.DB-wal")));
-    const std::string db = contenuto(altro), wal = contenuto(altro + "-wal"), shm = contenuto(altro + "-shm");
+    const std::string db = bpx::test::fileContents(altro), wal = bpx::test::fileContents(altro + "-wal"), shm = bpx::test::fileContents(altro + "-shm");
 
     Esito e = sql(dir.path(), "DATI", R"(SELECT COUNT(*) FROM "MOV.DB")");
     EXPECT_EQ(e.out, "COUNT(*)\n0\n") << e.err;
     Esito f = sql(dir.path(), "DATI", R"(SELECT * FROM "ALTRO.DB")");
     EXPECT_EQ(f.out, "error=Il file " + altro + " non contiene una tabella valida\n");
     EXPECT_EQ(fileDi(dir.file("DATI")), prima);
-    EXPECT_EQ(contenuto(altro), db);
-    EXPECT_EQ(contenuto(altro + "-wal"), wal);
-    EXPECT_EQ(contenuto(altro + "-shm"), shm);
+    EXPECT_EQ(bpx::test::fileContents(altro), db);
+    EXPECT_EQ(bpx::test::fileContents(altro + "-wal"), wal);
+    EXPECT_EQ(bpx::test::fileContents(altro + "-shm"), shm);
 }
 
 // A statement that runs too long is stopped after the time set for the installation (a minute unless

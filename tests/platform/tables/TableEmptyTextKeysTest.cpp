@@ -18,17 +18,6 @@ using Codes = std::vector<long long>;
 
 namespace {
 
-void sqlOn(const std::string &path, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char *err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string msg = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << msg;
-}
-
 TableDef sigleDef() {
     TableDef def;
     def.fields = {{"Codice", FieldType::Integer, 0, true},
