@@ -4,14 +4,17 @@
 // (query_only) once the files are attached. The statement is parsed before any file is touched (one
 // SELECT only), translated from the old dialect with the field definitions of its tables, and its
 // whole answer is read into memory, so no file stays locked while the answer is browsed. Columns that
-// are dates, fields or computed (MAX(Data), Data + 30), come back as Date.
+// are dates, fields or computed (MAX(Data), Data + 30), come back as Date. A statement that runs longer
+// than the installation allows (a cross join of many tables) is stopped with a message.
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
+#include "common/IniFile.h"
 #include "common/Paths.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <unistd.h>
 
@@ -19,6 +22,35 @@ namespace bpx::tables {
 
 using namespace detail;
 
+
+namespace {
+
+constexpr int kDefaultTimeLimit = 60;
+
+// How long one statement may run, in seconds: BRINAPX_SQL_TEMPO_MASSIMO, else [Interrogazioni]
+// TempoMassimo= in brinapx.ini of the installation (BRINAPX_HOME), else a minute. A value that is not a
+// whole number of seconds from 1 on is refused, naming where it was read and never guessed at.
+int statementTimeLimit() {
+    std::string value, where;
+    if (const char *env = std::getenv("BRINAPX_SQL_TEMPO_MASSIMO"); env && *env) {
+        value = env;
+        where = "BRINAPX_SQL_TEMPO_MASSIMO";
+    } else if (const char *home = std::getenv("BRINAPX_HOME"); home && *home) {
+        IniFile ini(joinPath(home, "brinapx.ini"));
+        value = ini.readString("Interrogazioni", "TempoMassimo");
+        where = "[Interrogazioni] TempoMassimo in " + ini.path();
+    }
+    value = trim(value);
+    if (value.empty()) return kDefaultTimeLimit;
+    bool digits = value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+    int seconds = digits ? std::stoi(value) : 0;
+    if (seconds < 1)
+        throw TableError("Tempo massimo delle istruzioni non valido (" + where +
+                         "): indicare un numero intero di secondi da 1 in su");
+    return seconds;
+}
+
+} // namespace
 
 struct LocalQuery::Impl {
     std::string folder;
@@ -29,7 +61,7 @@ struct LocalQuery::Impl {
     std::vector<FieldType> fieldTypes;             // the type of each column, as far as it is known
     std::vector<std::vector<Value>> rows;
     size_t pos = 0;
-    int timeLimit = 0;                             // seconds, 0: none
+    int timeLimit = 0;                             // seconds, for the statement running
     std::chrono::steady_clock::time_point deadline;
 
     [[noreturn]] void fail(const std::string &why) const {
@@ -199,8 +231,6 @@ void LocalQuery::setSql(const std::string &statement) {
     d->sql = statement;
 }
 
-void LocalQuery::setTimeLimit(int seconds) { d->timeLimit = std::max(0, seconds); }
-
 void LocalQuery::open() {
     close();
     std::vector<std::string> tables;
@@ -213,6 +243,7 @@ void LocalQuery::open() {
                   "query");
     // The old engine compares texts with LIKE case-sensitively.
     d->exec(db, "PRAGMA case_sensitive_like = ON");
+    d->timeLimit = statementTimeLimit();
     if (d->timeLimit > 0) {
         d->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(d->timeLimit);
         sqlite3_progress_handler(db.handle(), 10000, &Impl::overTime, d.get());

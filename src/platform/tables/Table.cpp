@@ -8,6 +8,8 @@
 #include "common/Paths.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace bpx::tables {
 
@@ -786,7 +788,28 @@ void Table::Impl::writeField(int index, const Value &v) {
 
 // ---- Table --------------------------------------------------------------------------------------
 
-Table::Table() : d(std::make_unique<Impl>(this)) {}
+namespace {
+
+// The state of every live cursor by its cursor, for the engine's pieces that Table.h does not show (a
+// transaction on a cursor's file). Cursors live on one thread, but forks and tests may make others.
+std::mutex g_cursorsLock;
+std::unordered_map<const Table *, Table::Impl *> g_cursors;
+
+} // namespace
+
+namespace detail {
+
+Table::Impl &stateOf(Table &table) {
+    std::lock_guard lock(g_cursorsLock);
+    return *g_cursors.at(&table);
+}
+
+} // namespace detail
+
+Table::Table() : d(std::make_unique<Impl>(this)) {
+    std::lock_guard lock(g_cursorsLock);
+    g_cursors[this] = d.get();
+}
 
 Table::Table(std::string directory, std::string fileName) : Table() {
     setDirectory(directory);
@@ -798,6 +821,8 @@ Table::~Table() {
         close();
     } catch (...) {
     }
+    std::lock_guard lock(g_cursorsLock);
+    g_cursors.erase(this);
 }
 
 void Table::setDirectory(const std::string &dir) {

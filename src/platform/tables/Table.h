@@ -46,7 +46,6 @@ struct TableDef {
 using Value = std::variant<std::monostate, long long, double, std::string, Date>;
 
 class Table;
-class TableTransaction;
 
 // One field of the current record (or of the key/edit buffer while in SetKey/Edit/Insert state).
 class Field {
@@ -190,7 +189,6 @@ public:
     struct Impl;
 private:
     friend class Field;
-    friend class TableTransaction;
     std::unique_ptr<Impl> d;
 };
 
@@ -202,10 +200,7 @@ public:
     explicit LocalQuery(std::string folder);
     ~LocalQuery();
     void setSql(const std::string &statement);
-    // A statement (with the copying of its tables) that runs longer than this is stopped and open()
-    // fails saying so. 0, the default: no limit.
-    void setTimeLimit(int seconds);
-    void open();                              // throws TableError with the engine's message, in Italian
+    void open();                              // throws TableError with the engine's message
     void close();
     bool eof() const;
     void next();

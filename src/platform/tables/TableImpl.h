@@ -14,6 +14,8 @@
 
 namespace bpx::tables {
 
+class TableTransaction;
+
 // One column of the current order: the field, its SQL expression (with the index's collation) and
 // whether the index runs downwards. The rowid, upwards, closes every order so that equal keys keep a
 // stable order.
@@ -151,5 +153,10 @@ struct Table::Impl {
     const Value &readField(int index);
     void writeField(int index, const Value &v);
 };
+
+namespace detail {
+// The state behind a cursor (for TableTransaction, which Table.h does not know).
+Table::Impl &stateOf(Table &table);
+} // namespace detail
 
 } // namespace bpx::tables

@@ -36,7 +36,7 @@ void Table::Impl::afterRollback() {
 }
 
 TableTransaction::TableTransaction(Table &table) : m_table(&table) {
-    Table::Impl &d = *table.d;
+    Table::Impl &d = stateOf(table);
     d.checkOpen();
     if (d.transaction)
         throw TableError("Una transazione è già in corso sulla tabella " + d.label());
@@ -57,7 +57,7 @@ TableTransaction::~TableTransaction() {
 void TableTransaction::commit() {
     if (!m_table)
         throw TableError("Transazione già conclusa: le modifiche non sono state registrate");
-    Table::Impl &d = *m_table->d;
+    Table::Impl &d = stateOf(*m_table);
     // An edit still in the buffer belongs to the transaction, as it would to a move.
     try {
         if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
@@ -84,7 +84,7 @@ void TableTransaction::commit() {
 
 void TableTransaction::rollback() {
     if (!m_table) return;
-    Table::Impl &d = *m_table->d;
+    Table::Impl &d = stateOf(*m_table);
     d.endTransaction();
     if (!sqlite3_get_autocommit(d.db->handle())) sqlite3_exec(d.db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d.afterRollback();

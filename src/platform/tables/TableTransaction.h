@@ -40,7 +40,7 @@ public:
     bool active() const { return m_table != nullptr; }
 
 private:
-    friend class Table;
+    friend struct Table::Impl;
     void detach() { m_table = nullptr; }       // the table closed: SQLite rolled back with the connection
     Table *m_table;
 };

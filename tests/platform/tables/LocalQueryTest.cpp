@@ -6,6 +6,7 @@
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace bpx;
@@ -150,23 +151,26 @@ TEST(LocalQuery, FailuresNameWhatFailed) {
     }
 }
 
-// The engine's limits reach the user in Italian, and a statement over its time limit is stopped with a
-// message that says so (no limit unless one is set).
+// The engine's limits reach the user in Italian, and a statement over its time limit (here a second,
+// from the environment) is stopped with a message that says so.
 TEST(LocalQuery, EngineLimitsInItalianAndATimeLimit) {
+    ::setenv("BRINAPX_SQL_TEMPO_MASSIMO", "1", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("BRINAPX_SQL_TEMPO_MASSIMO"); }
+    } unset;
     bpx::test::TempDir dir;
     makeClienti(dir.path());
     std::string compound = R"(SELECT Codice FROM "CLIENTI.DB")";
     for (int i = 0; i < 600; ++i) compound += R"( UNION ALL SELECT Codice FROM "CLIENTI.DB")";
     std::string cross = R"(SELECT COUNT(*) FROM "CLIENTI.DB" A)";
     for (char c = 'B'; c <= 'P'; ++c) cross += std::string(R"(, "CLIENTI.DB" )") + c;
-    struct Case { std::string sql; int seconds; std::string message; } cases[] = {
-        {compound, 0, "troppe SELECT unite in un'unica istruzione"},
-        {cross, 1, "istruzione fermata perché dura più del tempo massimo concesso (1 s)"},
+    struct Case { std::string sql, message; } cases[] = {
+        {compound, "troppe SELECT unite in un'unica istruzione"},
+        {cross, "istruzione fermata perché dura più del tempo massimo concesso (1 s)"},
     };
     for (const auto &c : cases) {
         LocalQuery q(dir.path());
         q.setSql(c.sql);
-        q.setTimeLimit(c.seconds);
         EXPECT_EQ(messageOf([&] { q.open(); }), "Errore nella query \"" + c.sql + "\": " + c.message);
     }
     struct Text { const char *english, *italian; } texts[] = {
