@@ -23,8 +23,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace bpx;
@@ -221,6 +224,20 @@ TEST_F(FrameTest, TheUserDatabaseStaysAttachedAndEachCallSeesWhatOthersCommitted
     EXPECT_EQ(attaccoDellaChiamata(), attacco);
 }
 
+TEST_F(FrameTest, ADecodeRepeatedInOneProcessWritesNothingToTheUserDatabase) {
+    // The engine writes every page it changes at once (forced writes): a transaction started and
+    // committed per call shows as a change of the file's time, a read that writes nothing does not.
+    ASSERT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+    const auto modificato = [] {
+        struct stat st {};
+        EXPECT_EQ(::stat(percorsi().userDb.c_str(), &st), 0);
+        return std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto prima = modificato();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+    EXPECT_EQ(modificato(), prima);
+}
+
 TEST_F(FrameTest, ABrokenAttachmentIsOpenedAgainWithoutAWord) {
     std::vector<std::string> boxes;
     ui::setTranscriptSink([&](const std::string &riga) { boxes.push_back(riga); });
@@ -282,6 +299,10 @@ TEST_F(FrameTest, AnEscapingErrorBecomesTheLastErrorAndTheFallback) {
          "Tabella PCONTI.DB non trovata in /dati/DEMO/"},
         {"errore senza testo", [] { throw std::runtime_error(""); }, "Errore non descritto durante prova"},
         {"non un'eccezione standard", [] { throw 42; }, "Errore non previsto durante prova"},
+        // The standard library's bare English words reach the user inside an Italian sentence.
+        {"parola nuda della libreria standard", [] { (void)std::stod(std::string(400, '9')); },
+         "Errore interno durante prova (stod)"},
+        {"memoria esaurita", [] { throw std::bad_alloc(); }, "Memoria insufficiente durante prova"},
     };
     for (const Caso &c : casi) {
         const int esito = EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche,
