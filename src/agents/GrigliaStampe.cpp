@@ -56,6 +56,7 @@ void GrigliaStampe::impostaColonne(const std::vector<ColonnaGriglia> &colonne) {
     adatta->clearRules();
     for (std::size_t i = 0; i < colonne.size(); ++i)
         if (colonne[i].caratteri > 0) adatta->setCharacters(static_cast<int>(i), colonne[i].caratteri);
+    if (isVisible()) adatta->fit();
 }
 
 void GrigliaStampe::ricarica() {
