@@ -28,23 +28,6 @@ namespace {
 
 constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
-// A query open for the length of a read.
-class LetturaQuery {
-public:
-    explicit LetturaQuery(firebird::Query &q) : m_q(q) { m_q.open(); }
-    ~LetturaQuery() {
-        try {
-            m_q.close();
-        } catch (const std::exception &) {
-        }
-    }
-    LetturaQuery(const LetturaQuery &) = delete;
-    LetturaQuery &operator=(const LetturaQuery &) = delete;
-
-private:
-    firebird::Query &m_q;
-};
-
 std::string Opposto(const std::string &lato) {
     if (lato == "D" || lato == "d") return "A";
     if (lato == "A" || lato == "a") return "D";
@@ -161,7 +144,7 @@ TContabilizzaFattura::Persona TContabilizzaFattura::LeggiPersona(const std::stri
     q.setSql(fornitore ? "SELECT CONTO, CONTROPARTITAABITUALE FROM FORNITO WHERE CODICE = :CODICE"
                        : "SELECT CONTO, CONTROPARTITAABITUALE FROM CLIENTI WHERE CODICE = :CODICE");
     q.setParam("CODICE", codice);
-    LetturaQuery lettura(q);
+    firebird::QueryGuard lettura(q);
     Persona p;
     if (q.eof()) return p;
     p.trovata = true;
@@ -193,7 +176,7 @@ std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRigh
         q.setParam("NDOCUMENTO", f.NDocumento);
         if (f.Acquisto) q.setParam("CODICEFORNITORE", f.CodicePersona);
     }
-    LetturaQuery lettura(q);
+    firebird::QueryGuard lettura(q);
     std::vector<std::pair<std::string, double>> righe;
     for (; !q.eof(); q.next()) righe.emplace_back(q.field(0).asString(), q.field(1).asFloat());
     return righe;

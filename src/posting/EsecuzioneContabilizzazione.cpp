@@ -1,5 +1,13 @@
 // The batch posting run. Amounts of a document are rounded with Arrotonda to its decimals (2 in euro, 0
-// in lire); the tolerance of the bills' difference is the document's (0.01 or 1).
+// in lire), instalments as they are read (LetturaFattura).
+//
+// The books never receive an entry that does not balance. The invoice is read as the analysis read it,
+// and what its bills would write is known before anything is written: one transfer entry per reason
+// code, each customer line the sum of that entry's bills, every bill of the invoice however many; an
+// invoice whose bills cannot all be posted so (an irregular group, bills that do not add up to the
+// amount to be paid) is refused whole, as is one whose protocol another entry took since the analysis.
+// The balance check at the end of each entry stays as the last guard: an entry that fails it takes its
+// invoice back whole, and the run goes on with the next.
 //
 // Crash safety. An invoice's writes cannot commit as one (the journal header and lines are two table
 // files, the bills' flags a third, REGISTRATO lives in the company database), so each invoice is a unit
@@ -33,10 +41,8 @@
 #include "settings/TabXForm.h"
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 namespace bpx {
 

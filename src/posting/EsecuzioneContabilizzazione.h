@@ -1,7 +1,7 @@
 // The batch posting run: every invoice of the list whose status is empty, in the list's order, through
 // one posting engine — the invoice entry with its expense, withholding, discount, VAT and Art. 15 lines,
-// its balance check, its bills in a transfer entry, and the write-back of REGISTRATO committed invoice by
-// invoice. A plain class: the batch window (or a headless caller) hands it the list, the window's
+// its balance check, its bills in transfer entries (one per reason code), and the write-back of
+// REGISTRATO committed invoice by invoice. A plain class: the batch window (or a headless caller) hands it the list, the window's
 // settings and a progress callback; messages go through the box service.
 #pragma once
 #include "posting/ImpostazioniDitta.h"
