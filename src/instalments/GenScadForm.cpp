@@ -5,7 +5,6 @@
 
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
-#include "instalments/CalcoloRate.h"
 #include "instalments/GenerazioneScadenze.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Automation.h"
@@ -68,9 +67,7 @@ TGenScadForm::TGenScadForm(TDataModuleBrinaPX &dataModule, GenereFatture genere,
     for (const auto &campo : m_generazione->GenScad().definition().fields) {
         colonne.push_back({campo.name, {}});
         if (campo.name == "TotaleDaPagare" || campo.name == "TotaleIva")
-            colonne.back().amountDecimals = [](tables::Table &riga) {
-                return riga.fieldByName("DataDocumento").asDate() >= kInizioEuro ? 2 : 0;
-            };
+            colonne.back().amountDecimals = ui::decimalsOfDocumentDated("DataDocumento");
     }
     m_model->setColumns(colonne);
     m_grid->setTableModel(m_model);

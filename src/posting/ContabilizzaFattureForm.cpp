@@ -55,10 +55,6 @@ QString TestoMemo(const std::string &riepilogo) {
 
 } // namespace
 
-std::function<int(tables::Table &)> DecimaliRiga(const ImpostazioniContabilizzazione &impostazioni) {
-    return [impostazioni](tables::Table &riga) { return impostazioni.Decimali(riga.fieldByName(lf::kDataDocumento).asDate()); };
-}
-
 AvvioContabilizzazione ContabilizzazioneDiSerie() {
     return [](RichiestaContabilizzazione &r) {
         EsecuzioneContabilizzazione esecuzione(r.dataModule, LeggiImpostazioniDitta(r.dataModule.TabX().GetV("LavoroDir")),
@@ -281,8 +277,8 @@ void TContabilizzaFattureForm::Inizializzazione() {
                          {lf::kRagSoc, "Rag. soc."},
                          {lf::kCausale1, "Causale"},
                          {lf::kCausale2, "Causale eff."},
-                         {lf::kTotaleDaPagare, "Da pagare", DecimaliRiga(m_analisi->Impostazioni())},
-                         {lf::kTotaleRate, "Tot. rate", DecimaliRiga(m_analisi->Impostazioni())}});
+                         {lf::kTotaleDaPagare, "Da pagare", ui::decimalsOfDocumentDated(lf::kDataDocumento)},
+                         {lf::kTotaleRate, "Tot. rate", ui::decimalsOfDocumentDated(lf::kDataDocumento)}});
     m_grid->setTableModel(m_model);
     m_grid->reloadFromTable();
     m_riepilogo.clear();

@@ -44,9 +44,6 @@ using AvvioContabilizzazione = std::function<void(RichiestaContabilizzazione &)>
 // the button disabled.
 AvvioContabilizzazione ContabilizzazioneDiSerie();
 
-// The decimals of the list row's invoice, from its date (2 in euro, 0 in lire): how its amounts show.
-std::function<int(tables::Table &)> DecimaliRiga(const ImpostazioniContabilizzazione &impostazioni);
-
 class TContabilizzaFattureForm : public QDialog {
 public:
     // idFattura: one invoice (its filters are taken from it and locked). Opened modeless, the window is

@@ -5,6 +5,7 @@
 // every read, end flags included.
 #include "platform/ui/TableModel.h"
 
+#include "common/Euro.h"
 #include "common/ItalianFormat.h"
 #include "platform/tables/Table.h"
 
@@ -87,6 +88,12 @@ private:
     long long m_rowid = 0;
     bool m_eof = false, m_bof = false;
 };
+
+std::function<int(tables::Table &)> decimalsOfDocumentDated(std::string dateField) {
+    return [dateField = std::move(dateField)](tables::Table &record) {
+        return DecimaliDocumento(record.fieldByName(dateField).asDate());
+    };
+}
 
 TableModel::TableModel(tables::Table *table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
 

@@ -29,6 +29,10 @@ struct GridColumn {
     std::function<int(tables::Table &record)> amountDecimals = {};
 };
 
+// The decimals of an amount column whose record holds its document's date (common/Euro.h: 2 in euro,
+// 0 in lire).
+std::function<int(tables::Table &record)> decimalsOfDocumentDated(std::string dateField);
+
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
