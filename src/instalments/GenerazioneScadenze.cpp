@@ -445,7 +445,6 @@ EsitoGenerazione GenerazioneScadenze::GeneraScadenze(bool escludiSpese, const Av
         }
         if (righe[i].status == "Err") continue;
         generaFattura(righe[i], escludiSpese, esito);
-        if (esito.errore) break;
     }
     if (avanzamento && !esito.interrotta) avanzamento(totale, totale);
     return esito;
@@ -459,6 +458,16 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
     const CalcoloRate calcolo(*pagamento, Chiamante::GenerazioneScadenze);
     const int n = calcolo.CalcolaNumeroRate(totaleDaPagare);
     if (n <= 0) return;
+    // Every due date first: an invoice gets all its instalments or none (nor its bank charges), and one
+    // without instalments is listed again by the next analysis.
+    std::vector<Date> scadenze;
+    try {
+        for (int k = 1; k <= n; ++k) scadenze.push_back(calcolo.CalcolaDataRata(k, f.decorrenzaPagamento));
+    } catch (const ErroreDataRata &e) {
+        esito.errori.push_back("Fattura del " + formatDate(f.dataDocumento) + " N° " + f.nDocumento + ": " + e.what());
+        aggiungiErrore(f.dataDocumento, f.nDocumento, f.codicePersona, std::string("DataScadenza (") + e.what() + ")");
+        return;
+    }
 
     if (f.speseBancarie == 1 && !escludiSpese && m_genere == GenereFatture::Vendite) {
         firebird::Query &q = m_dm.QueryAux1();
@@ -508,13 +517,7 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
 
     tables::Table &s = d->scadenze;
     for (int k = 1; k <= n; ++k) {
-        Date scadenza;
-        try {
-            scadenza = calcolo.CalcolaDataRata(k, f.decorrenzaPagamento);
-        } catch (const ErroreDataRata &e) {
-            esito.errore = "Fattura del " + formatDate(f.dataDocumento) + " N° " + f.nDocumento + ": " + e.what();
-            return;
-        }
+        const Date &scadenza = scadenze[k - 1];
         tables::Table &c = d->scadenzeCodice;
         c.refresh();
         c.last();
