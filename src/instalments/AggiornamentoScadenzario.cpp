@@ -7,6 +7,7 @@
 #include "common/ItalianFormat.h"
 #include "instalments/CalcoloRate.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableTransaction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,9 @@ std::optional<std::string> AggiornamentoScadenzario::Aggiorna(const std::vector<
     tables::Table s(DocumentoScadenze::CartellaScadenze(m_lavoroDir, m_genere),
                     std::string(Tabelle(m_genere).scadenze) + ".DB");
     s.open();
+    // Every read below is made inside the transaction that writes: a posting run that flags a bill waits
+    // for the commit, and sees the new rows.
+    tables::TableTransaction transazione(s);
     const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
     s.setRange(chiave, chiave);
 
@@ -153,18 +157,10 @@ std::optional<std::string> AggiornamentoScadenzario::Aggiorna(const std::vector<
             if (alternativo) s.fieldByName("CodicePersonaAlternativo").setString(h.codicePersonaAlternativo);
             s.post();
         }
+        transazione.commit();
     } catch (const std::exception &e) {
-        // Whatever part was written goes, and the rows stored before come back as they were.
-        if (s.state() == tables::TableState::Edit || s.state() == tables::TableState::Insert) s.cancel();
-        s.setIndexName("");
-        s.setRange(chiave, chiave);
-        for (s.first(); !s.isEmpty(); s.first()) s.deleteRecord();
-        s.cancelRange();
-        for (const std::vector<tables::Value> &valori : memorizzate) {
-            s.append();
-            for (int i = 0; i < static_cast<int>(valori.size()); ++i) s.field(i).setValue(valori[i]);
-            s.post();
-        }
+        // Nothing of the transaction stays: the rows stored before are there as they were.
+        transazione.rollback();
         throw Error(std::string("Aggiornamento dello scadenzario non riuscito, le rate memorizzate sono rimaste "
                                 "invariate: ") +
                     e.what());

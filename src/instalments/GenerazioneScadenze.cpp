@@ -12,6 +12,7 @@
 #include "instalments/CalcoloRate.h"
 #include "instalments/DataModuleDocF.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableTransaction.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
@@ -116,7 +117,6 @@ struct GenerazioneScadenze::Impl {
     tables::Table genScad;
     std::unique_ptr<ArchivioPagamenti> pagamenti;
     tables::Table scadenze;         // ranges of one invoice, appends
-    tables::Table scadenzeCodice;   // on the CodiceInterno index: the highest code
     std::unique_ptr<TDataModuleDocF> documenti;
 };
 
@@ -157,13 +157,9 @@ GenerazioneScadenze::GenerazioneScadenze(TDataModuleBrinaPX &dm, GenereFatture g
 
     d->pagamenti = std::make_unique<ArchivioPagamenti>(d->lavoroDir);
     const char *nomeScadenze = m_clienti ? "SCADCLI" : "SCADFOR";
-    for (tables::Table *t : {&d->scadenze, &d->scadenzeCodice}) {
-        t->setDirectory(joinPath(d->lavoroDir, nomeScadenze));
-        t->setFileName(std::string(nomeScadenze) + ".DB");
-    }
+    d->scadenze.setDirectory(joinPath(d->lavoroDir, nomeScadenze));
+    d->scadenze.setFileName(std::string(nomeScadenze) + ".DB");
     d->scadenze.open();
-    d->scadenzeCodice.setIndexName("CodiceInterno");
-    d->scadenzeCodice.open();
 }
 
 GenerazioneScadenze::~GenerazioneScadenze() {
@@ -515,14 +511,17 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         }
     }
 
+    // The invoice's instalments reach the table in one transaction: a crash leaves all or none of them.
+    // The highest code is read once inside it, through the same cursor, since no one else writes now.
     tables::Table &s = d->scadenze;
+    tables::TableTransaction transazione(s);
+    s.cancelRange();
+    s.setIndexName("CodiceInterno");
+    s.last();
+    double codiceInterno = s.isEmpty() ? 0 : s.fieldByName("CodiceInterno").asFloat();
+    s.setIndexName("");
     for (int k = 1; k <= n; ++k) {
         const Date &scadenza = scadenze[k - 1];
-        tables::Table &c = d->scadenzeCodice;
-        c.refresh();
-        c.last();
-        const double codiceInterno = c.isEmpty() ? 0 : c.fieldByName("CodiceInterno").asFloat();
-
         s.append();
         s.fieldByName("DataDocumento").setDate(f.dataDocumento);
         s.fieldByName("NumeroDocumento").setString(f.nDocumento);
@@ -530,7 +529,7 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         s.fieldByName("NumeroRata").setInteger(k);
         s.fieldByName("TotaleRate").setFloat(n);
         s.fieldByName("DataScadenza").setDate(scadenza);
-        s.fieldByName("CodiceInterno").setFloat(codiceInterno + 1);
+        s.fieldByName("CodiceInterno").setFloat(++codiceInterno);
         s.fieldByName("CodicePagamento").setInteger(f.codicePagamento);
         s.fieldByName("TipoPagamento").setInteger(pagamento->TipoPagamento);
         s.fieldByName("ImportoRata")
@@ -547,8 +546,9 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         if (f.codiceNsBanca != 0) s.fieldByName("CodiceNsBanca").setInteger(f.codiceNsBanca);
         s.fieldByName("TipoDoc").setString(f.tipoDocumento == "FATTURA" ? "0" : "1");
         s.post();
-        ++esito.rateScritte;
     }
+    transazione.commit();
+    esito.rateScritte += n;
     ++esito.fattureGenerate;
 }
 
@@ -557,7 +557,6 @@ void GenerazioneScadenze::Chiudi(const std::string &linea) {
     store.ScriviParametroCorvale(store.GetDitta(), ParametroUltimaLinea(m_genere), linea);
     d->documenti.reset();
     d->scadenze.close();
-    d->scadenzeCodice.close();
     RilasciaTabella(d->genScad, kNomeGenScad);
 }
 
