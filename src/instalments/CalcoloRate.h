@@ -5,6 +5,7 @@
 #pragma once
 #include "common/Date.h"
 #include "common/Errors.h"
+#include "common/Euro.h"
 
 #include <array>
 #include <memory>
@@ -17,9 +18,6 @@ namespace bpx {
 namespace tables {
 class Table;
 }
-
-// The euro documents start on this day; older ones are in lire, whole amounts.
-inline constexpr Date kInizioEuro = Date::fromDayNumber(37257);   // 01/01/2002
 
 // The decimals of a number as written (Italian or plain decimal text), trailing zeros left out: "12,50"
 // has 1, "12,345" 3; nullopt when the text is no number.
