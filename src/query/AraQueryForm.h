@@ -77,6 +77,8 @@ public:
     void CopiaSqlNelClipboard();
     void TastoDefinizione(int tasto);    // F3..F12 on the current row of the definition grid
     void TastoRisposta(int tasto);       // F3, F4, F5, F7 in the answer grid
+    // The answer's way out (AraQueryFormUscite.cpp): export, print and chart.
+    void ButtonEsportaClick();
 
     // State, for the callers and the tests.
     TFunzQuerForm &motore() { return *m_motore; }
@@ -97,6 +99,7 @@ protected:
 
 private:
     void costruisci();
+    void AggiungiPulsantiUscita(QWidget *barra);
     QWidget *creaPannelloDefinizione();
     QWidget *creaPannelloRisposta();
     void CreaTabelleLavoro();

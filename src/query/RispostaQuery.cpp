@@ -105,4 +105,39 @@ void RispostaQuery::CopiaIn(tables::Table &destinazione) const {
     }
 }
 
+std::vector<int> RispostaQuery::ColonneVisibili() const {
+    std::vector<int> colonne;
+    for (int c = 0; c < numeroColonne(); ++c)
+        if (m_viste[static_cast<size_t>(c)].visibile) colonne.push_back(c);
+    std::stable_sort(colonne.begin(), colonne.end(), [&](int a, int b) {
+        return m_viste[static_cast<size_t>(a)].pos < m_viste[static_cast<size_t>(b)].pos;
+    });
+    return colonne;
+}
+
+std::string RispostaQuery::etichetta(int c) const {
+    const std::string &e = m_viste[static_cast<size_t>(c)].etichetta;
+    return e.empty() ? nomeColonna(c) : e;
+}
+
+std::vector<std::string> AndareACapo(const std::string &testo, int massimo) {
+    std::vector<std::string> righe;
+    QString tutto = QString::fromStdString(testo);
+    tutto.replace("\r\n", "\n");
+    for (QString paragrafo : tutto.split('\n')) {
+        while (paragrafo.size() > massimo) {
+            const int spazio = paragrafo.lastIndexOf(' ', massimo);
+            if (spazio > 0) {
+                righe.push_back(paragrafo.left(spazio).toStdString());
+                paragrafo = paragrafo.mid(spazio + 1);
+            } else {
+                righe.push_back(paragrafo.left(massimo).toStdString());
+                paragrafo = paragrafo.mid(massimo);
+            }
+        }
+        righe.push_back(paragrafo.toStdString());
+    }
+    return righe;
+}
+
 } // namespace bpx::query
