@@ -209,15 +209,6 @@ public:
 
 namespace {
 
-// Takes a working table through the free-table rule and opens it, creating it unless it was there.
-std::unique_ptr<Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const tables::TableDef &def) {
-    makeDirectories(dir);
-    auto t = std::make_unique<Table>(dir, file);
-    if (VerificaTabellaLibera(*t) != kEsisteLibera) t->createTable(def);
-    t->open(true);
-    return t;
-}
-
 QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
     auto *b = new QPushButton(QString::fromUtf8(testo), parent);
     b->setObjectName(nome);

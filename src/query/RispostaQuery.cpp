@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <QString>
+#include <QStringList>
 
 namespace bpx::query {
 
@@ -59,24 +60,26 @@ int RispostaQuery::colonna(const std::string &nome) const {
     return -1;
 }
 
-std::string RispostaQuery::testo(int riga, int c) const {
-    const Value &v = valore(riga, c);
+std::string TestoValore(const Value &v, FieldType tipo) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
     if (auto d = std::get_if<double>(&v)) return formatFloat(*d);
     if (auto i = std::get_if<long long>(&v)) {
-        if (tipoColonna(c) == FieldType::Boolean) return *i ? "True" : "False";
+        if (tipo == FieldType::Boolean) return *i ? "True" : "False";
         return std::to_string(*i);
     }
     if (auto d = std::get_if<Date>(&v)) return formatDate(*d);
     return {};
 }
 
-double RispostaQuery::numero(int riga, int c) const {
-    const Value &v = valore(riga, c);
+double NumeroValore(const Value &v) {
     if (auto i = std::get_if<long long>(&v)) return static_cast<double>(*i);
     if (auto d = std::get_if<double>(&v)) return *d;
     return 0;
 }
+
+std::string RispostaQuery::testo(int riga, int c) const { return TestoValore(valore(riga, c), tipoColonna(c)); }
+
+double RispostaQuery::numero(int riga, int c) const { return NumeroValore(valore(riga, c)); }
 
 std::vector<FieldDef> RispostaQuery::Campi() const {
     std::vector<FieldDef> campi;

@@ -21,6 +21,11 @@ struct VistaColonna {
 // the text export and the text print wrap memos this way.
 std::vector<std::string> AndareACapo(const std::string &testo, int massimo);
 
+// A value in its Italian display form (booleans "True" / "False", dates "dd/MM/yyyy", empty for none).
+std::string TestoValore(const tables::Value &v, tables::FieldType tipo);
+// A whole or floating value as a number; 0 for anything else.
+double NumeroValore(const tables::Value &v);
+
 class RispostaQuery {
 public:
     std::string database;             // folder of the answer's table names

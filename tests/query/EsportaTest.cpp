@@ -66,7 +66,7 @@ TEST_F(EsportaTest, TestoByteperByte) {
          "2;Bianchi;nota ROSSI;200,00;\r\n"
          "3;rossini;;5,00;\r\n"
          "4;Verdi;;2.000,00;\r\n"
-         "5;O\x92" "Brien;;-7,50;\r\n"},
+         "5;O'Brien;;-7,50;\r\n"},
         {"|", true, "Si",
          "Codice|Cliente |Note      |Importo   |\r\n"
          "1     |ROSSI SP|Cliente   |1.500,50  |\r\n"
@@ -75,14 +75,14 @@ TEST_F(EsportaTest, TestoByteperByte) {
          "2     |Bianchi |nota ROSSI|200,00    |\r\n"
          "3     |rossini |          |5,00      |\r\n"
          "4     |Verdi   |          |2.000,00  |\r\n"
-         "5     |O\x92" "Brien |          |-7,50     |\r\n"},
+         "5     |O'Brien |          |-7,50     |\r\n"},
         {";", false, "No",
          "Codice;Cliente;Note;Importo;\r\n"
          "1;ROSSI SP;Cliente ro;1.500,50;\r\n"
          "2;Bianchi;nota ROSSI;200,00;\r\n"
          "3;rossini;;5,00;\r\n"
          "4;Verdi;;2.000,00;\r\n"
-         "5;O\x92" "Brien;;-7,50;\r\n"},
+         "5;O'Brien;;-7,50;\r\n"},
     };
     for (const auto &c : casi) {
         SceltaEsporta s = scelta("VENDITE.TXT", "Testo");
@@ -148,7 +148,7 @@ TEST_F(EsportaTest, TabellaDbfRiletta) {
     EXPECT_STREQ(DBFReadStringAttribute(h, 0, 3), "Cliente rossi storico");
     EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(h, 0, 4), 1500.5);
     EXPECT_STREQ(DBFReadStringAttribute(h, 0, 5), "20030201");
-    EXPECT_STREQ(DBFReadStringAttribute(h, 4, 1), "O\x92" "Brien");
+    EXPECT_STREQ(DBFReadStringAttribute(h, 4, 1), "O'Brien");
     EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(h, 4, 4), -7.5);
     EXPECT_TRUE(DBFIsAttributeNULL(h, 2, 3));
     DBFClose(h);

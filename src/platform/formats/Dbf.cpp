@@ -103,7 +103,7 @@ void ScriviDbf(const std::string &path, const std::vector<FieldDef> &campi, cons
                 auto d = std::get_if<Date>(&v);
                 char b[16] = "";
                 if (d && !d->isEmpty()) std::snprintf(b, sizeof b, "%04d%02d%02d", d->year(), d->month(), d->day());
-                ok = b[0] ? DBFWriteStringAttribute(h, record, c, b) : DBFWriteNULLAttribute(h, record, c);
+                ok = b[0] ? DBFWriteAttributeDirectly(h, record, c, b) : DBFWriteNULLAttribute(h, record, c);
             } else if (tipi[i] == 'L') {
                 ok = DBFWriteLogicalAttribute(h, record, c, Numero(v) != 0 ? 'T' : 'F');
             } else {
