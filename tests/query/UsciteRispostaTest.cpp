@@ -3,6 +3,7 @@
 // PDFs and the PNG written where BPX_REPORT_PDF says).
 #include "lookups/LookupsFixture.h"
 #include "platform/formats/FileTabella.h"
+#include "common/Paths.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -39,6 +40,7 @@ protected:
 };
 
 TEST_F(UsciteRispostaTest, EsportaNeiQuattroFormati) {
+    makeDirectories(uscita());   // the text export writes into a folder that exists; the tables make theirs
     const struct {
         const char *formato, *file, *messaggio;
     } casi[] = {{"Formato testo", "PCONTI.TXT", "EXPORT SU FILE TERMINATO !!!"},

@@ -51,9 +51,9 @@ double Numero(const Value &v) {
 
 } // namespace
 
-void ScriviDbf(const std::string &path, const std::vector<FieldDef> &campi, const std::vector<Riga> &righe) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+namespace {
+
+void Scrivi(const std::string &path, const std::vector<FieldDef> &campi, const std::vector<Riga> &righe) {
     DBFHandle h = DBFCreateEx(path.c_str(), "LDID/87");
     if (!h) throw FormatError("Impossibile creare la tabella dBASE " + path);
     struct Chiudi {
@@ -118,6 +118,21 @@ void ScriviDbf(const std::string &path, const std::vector<FieldDef> &campi, cons
                                        std::to_string(record + 1));
         }
         ++record;
+    }
+}
+
+} // namespace
+
+void ScriviDbf(const std::string &path, const std::vector<FieldDef> &campi, const std::vector<Riga> &righe) {
+    // shapelib names the file itself: the extension it was given becomes ".dbf"
+    const std::filesystem::path scritto = std::filesystem::path(path).replace_extension(".dbf");
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(scritto, ec);
+    Scrivi(path, campi, righe);
+    if (scritto != std::filesystem::path(path)) {
+        std::filesystem::rename(scritto, path, ec);
+        if (ec) throw FormatError("Impossibile creare la tabella dBASE " + path + ": " + ec.message());
     }
 }
 
