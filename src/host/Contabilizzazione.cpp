@@ -1,21 +1,34 @@
-// bpx post and the posting part of bpx demo: the command line, and the batch posting of one series and
-// date range as the product's host does it, through the batch posting window the export opens
-// (ShowContabilizzaFattureFormX, ShowContabilizzaFTCarFormX; FinestraContabilizzazione.h). The summary on
-// standard output is read afterwards from what the window left (RiepilogoContabilizzazione.h): the list
-// of invoices it analysed, its report, the journal and the invoices' REGISTRATO; every entry written is
+// bpx post and the posting part of bpx demo: the batch posting of one series and date range as the
+// product's host does it, through the batch posting window the export opens (ShowContabilizzaFattureFormX,
+// ShowContabilizzaFTCarFormX), called as bpx call calls it. The window is driven by a script this command
+// writes: the series, the dates and the kind of posting set in its controls, analyse, run, confirm, close.
+// Its transcript ("[window] ...", every box) goes to standard error as usual. The summary on standard
+// output is read afterwards from what the window left: the list of invoices it analysed, its report,
+// the journal and the invoices' REGISTRATO (RiepilogoContabilizzazione.h); every entry written is
 // measured again for its balance.
 #include "host/Comandi.h"
 
 #include "common/ItalianFormat.h"
+#include "common/Paths.h"
 #include "common/Text.h"
-#include "host/FinestraContabilizzazione.h"
+#include "host/LavoroFinestra.h"
 #include "host/RiepilogoContabilizzazione.h"
 #include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
-#include "platform/firebird/Firebird.h"
+#include "platform/tables/Table.h"
+#include "posting/AnalisiFatture.h"
+#include "posting/ContabilizzaFattura.h"
+#include "posting/ImpostazioniDitta.h"
+#include "posting/ListaFatture.h"
+#include "settings/DataModuleBrinaPX.h"
+#include "settings/TabXForm.h"
+
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace bpx::host {
@@ -29,6 +42,43 @@ const char *NomeTipo(TipoContabilizzazione t) {
     case TipoContabilizzazione::SoloEffetti: return "Solo Effetti";
     }
     return "";
+}
+
+// The caption of the window's radio button for the kind of posting.
+const char *VoceTipo(TipoContabilizzazione t, bool acquisti) {
+    switch (t) {
+    case TipoContabilizzazione::FattureEdEffetti: return acquisti ? "Fatture car. ed Effetti" : "Fatture ed Effetti";
+    case TipoContabilizzazione::SoloFatture: return acquisti ? "Solo Fatture car." : "Solo Fatture";
+    case TipoContabilizzazione::SoloEffetti: return "Solo Effetti";
+    }
+    return "";
+}
+
+// The window opened through its export and driven through the analysis and the run.
+EsitoFinestra EseguiFinestra(const std::string &home, std::uint32_t utente, const std::string &ditta,
+                             const ParametriContabilizzazione &parametri, const FiltroFatture &filtro,
+                             std::optional<Libreria> &libreria) {
+    const bool acq = parametri.Acquisti;
+    LavoroFinestra lavoro;
+    lavoro.esportazione = acq ? "ShowContabilizzaFTCarFormX" : "ShowContabilizzaFattureFormX";
+    lavoro.argomenti = {"{finestra}"};
+    lavoro.finestra = "ContabilizzaFattureForm";
+    lavoro.memo = {"MemoRiepilogo"};
+    lavoro.script =
+        "window " + std::string(acq ? "Contabilizza fatture di carico - Ditta: " : "Contabilizza fatture - Ditta: ") +
+        ditta + "\n"
+        "choose EditTipoContabilizzazione " + VoceTipo(parametri.Tipo, acq) + "\n"
+        "choose ComboLineaFatt " + Virgolettato(parametri.Linea) + "\n"
+        "type EditDataIniziale " + filtro.DataIniziale + "\n"
+        "type EditDataFInale " + filtro.DataFinale + "\n"
+        "click AnalizzaFattureButton\n"
+        "answer OK Analisi terminata\n"
+        "click ContabilizzaFattureButton\n"
+        "answer Yes " + (acq ? "Confermare contabilizzazione fatture di carico?" : "Confermare contabilizzazione fatture?") +
+        "\n"
+        "answer OK Contabilizzazione terminata\n"
+        "close\n";
+    return EseguiLavoroFinestra(home, utente, lavoro, libreria);
 }
 
 // The report as lines, without the blank ones.
@@ -53,6 +103,7 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     long long primoCodice = 0;
     {
         Ditta prima(home, utente);
+        ImpostaPercorsiContabili(prima.DataModule(), prima.Store().GetV("LavoroDir"));
         ditta = prima.Store().GetDitta();
         primoCodice = CodiceMassimo(prima.DataModule()) + 1;
     }
@@ -82,6 +133,8 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
 
     Ditta dopo(home, utente);
     TDataModuleBrinaPX &dm = dopo.DataModule();
+    ImpostaPercorsiContabili(dm, dopo.Store().GetV("LavoroDir"));
+    const std::string riepilogo = finestra.memo.count("MemoRiepilogo") ? finestra.memo.at("MemoRiepilogo") : "";
 
     // The list the window's analysis left: every invoice listed, the refused ones marked.
     const ListaAnalizzata lista = LeggiListaAnalizzata(dopo, parametri);
@@ -95,9 +148,9 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
         std::cout << "Nessuna fattura da contabilizzare\n";
         return kRiuscito;
     }
-    if (!trim(finestra.riepilogo).empty()) {
+    if (!trim(riepilogo).empty()) {
         std::cout << "Irregolarità rilevate:\n";
-        StampaRiepilogo(finestra.riepilogo, "  ");
+        StampaRiepilogo(riepilogo, "  ");
     }
 
     // What the run wrote: the entries above the journal's code before the window, and their lines,

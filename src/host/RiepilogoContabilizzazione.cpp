@@ -8,23 +8,8 @@
 #include "posting/ContabilizzaFattura.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace bpx::host {
-
-Ditta::Ditta(const std::string &home, std::uint32_t utente) : m_store(TTabXForm::Modo::Database, home + "/") {
-        m_store.SetUserPerNum(utente);
-        const std::string numero = std::to_string(utente);
-        for (const auto &[nomeUtente, nomeTenuto] :
-             {std::pair<const char *, const char *>{"Archivio", "Archivio"},
-              {"Directory tabelle temporanee", "TempDir"},
-              {"Directory di lavoro", "LavoroDir"}})
-            m_store.Inserisci("SFT", nomeTenuto, numero, "", "", "", "", m_store.CaricaParametro(nomeUtente), "");
-        if (!m_store.ConnettiDatabase1("Archivio"))
-            throw std::runtime_error("Archivio della ditta non collegato: " + m_store.GetV("Archivio"));
-        m_dataModule = std::make_unique<TDataModuleBrinaPX>(m_store);
-        ImpostaPercorsiContabili(*m_dataModule, m_store.GetV("LavoroDir"));
-    }
 
 long long CodiceMassimo(TDataModuleBrinaPX &dm) {
     tables::Table t(dm.CartellaPNota, "PNOTA.DB");
