@@ -52,6 +52,8 @@ void AutomazioneFallita(const std::string &messaggio);
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // bpx sql FOLDER "STATEMENT": the answer as text on standard output, error=TEXT when it fails.
 int ComandoSql(const Opzioni &opzioni);
+// bpx import-paradox DIR: every Paradox table of the folder tree converted, the originals kept renamed.
+int ComandoImportaParadox(const Opzioni &opzioni);
 // bpx post --series S --from D --to D [--purchases] [--mode 0|1|2]: the batch posting of a range through
 // the batch posting window, driven by a script of the command's own.
 int ComandoPost(const Opzioni &opzioni, std::optional<Libreria> &libreria);

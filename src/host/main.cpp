@@ -43,6 +43,8 @@ void uso() {
                  "                               (bpx COMANDO --help: i dettagli, gli stati d'uscita)\n"
                  "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
                  "                               una SELECT sulle tabelle locali della cartella\n"
+                 "  bpx import-paradox CARTELLA  converte le tabelle Paradox della cartella e delle sue\n"
+                 "                               sottocartelle (gli originali restano come NOME.DB.paradox)\n"
                  "--ui FILE (o BPX_UI_SCRIPT=FILE): lo script che guida finestre e messaggi\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
 }
@@ -113,6 +115,7 @@ int main(int argc, char **argv) {
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
         else if (comando == "sql") stato = ComandoSql(opzioni);
+        else if (comando == "import-paradox") stato = ComandoImportaParadox(opzioni);
         else if (comando == "post") stato = ComandoPost(opzioni, libreria);
         else if (comando == "scadenze") stato = ComandoScadenze(opzioni, libreria);
         else if (comando == "lettere") stato = ComandoLettere(opzioni, libreria);
