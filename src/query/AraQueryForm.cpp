@@ -210,15 +210,6 @@ public:
 
 namespace {
 
-// Takes a working table through the free-table rule and opens it, creating it unless it was there.
-std::unique_ptr<Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const tables::TableDef &def) {
-    makeDirectories(dir);
-    auto t = std::make_unique<Table>(dir, file);
-    if (VerificaTabellaLibera(*t) != kEsisteLibera) t->createTable(def);
-    t->open(true);
-    return t;
-}
-
 QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
     auto *b = new QPushButton(QString::fromUtf8(testo), parent);
     b->setObjectName(nome);
@@ -227,28 +218,6 @@ QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
 }
 
 QLabel *Etichetta(QWidget *parent, const char *testo) { return new QLabel(QString::fromUtf8(testo), parent); }
-
-// A memo text in lines of at most `massimo` characters: a line ends at a line break (dropped), at the
-// blank before a word that would not fit (dropped), or hard at `massimo` characters.
-std::vector<std::string> AndareACapo(const std::string &testo, int massimo) {
-    std::vector<std::string> righe;
-    QString tutto = QString::fromStdString(testo);
-    tutto.replace("\r\n", "\n");
-    for (QString paragrafo : tutto.split('\n')) {
-        while (paragrafo.size() > massimo) {
-            const int spazio = paragrafo.lastIndexOf(' ', massimo);
-            if (spazio > 0) {
-                righe.push_back(paragrafo.left(spazio).toStdString());
-                paragrafo = paragrafo.mid(spazio + 1);
-            } else {
-                righe.push_back(paragrafo.left(massimo).toStdString());
-                paragrafo = paragrafo.mid(massimo);
-            }
-        }
-        righe.push_back(paragrafo.toStdString());
-    }
-    return righe;
-}
 
 } // namespace
 
@@ -404,6 +373,7 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
     barra->addSpacing(12);
     barra->addWidget(Etichetta(m_panel3, "Record:"));
     barra->addWidget(m_staticTotaleRecord);
+    AggiungiPulsantiUscita(m_panel3);
     barra->addStretch();
     barra->addWidget(m_buttonChiudiRisposta);
     connect(m_buttonRitornaQuery, &QPushButton::clicked, this, [this] { ButtonRitornaQueryClick(); });

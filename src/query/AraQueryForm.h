@@ -8,6 +8,7 @@
 #include "query/StoricoQuery.h"
 
 #include <QDialog>
+#include <QFont>
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ public:
     void CopiaSqlNelClipboard();
     void TastoDefinizione(int tasto);    // F3..F12 on the current row of the definition grid
     void TastoRisposta(int tasto);       // F3, F4, F5, F7 in the answer grid
+    // The answer's way out (AraQueryFormUscite.cpp): export, print and chart.
+    void ButtonEsportaClick();
+    void ButtonStampaClick();
+    void ButtonGraficoClick();
 
     // State, for the callers and the tests.
     TFunzQuerForm &motore() { return *m_motore; }
@@ -96,6 +101,7 @@ protected:
 
 private:
     void costruisci();
+    void AggiungiPulsantiUscita(QWidget *barra);
     QWidget *creaPannelloDefinizione();
     QWidget *creaPannelloRisposta();
     void CreaTabelleLavoro();
@@ -138,6 +144,10 @@ private:
     bool m_aperta = false;
     bool m_chiusa = false;
     int m_lunghezzaMassima = kLunghezzaDato;
+    // print state kept between prints (AraQueryFormUscite.cpp)
+    QFont m_fontStampa{"Arial", 8};
+    int m_ultimoTipoStampa = -1;
+    bool m_avanzatoCorrente = false;
 
     ModelloDefinizione *m_modelloDef = nullptr;
     ModelloRisposta *m_modelloRisp = nullptr;
