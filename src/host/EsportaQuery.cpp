@@ -116,6 +116,8 @@ int ComandoQuery(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
             std::cout << "Query numero " << numero << " sconosciuta\n";
             return kErrore;
         }
+        // The window writes a text file only into a folder that is there, as the person choosing it sees.
+        makeDirectories(cartella);
         BloccoLavoro blocco(lavoroDir, "query", DescrizioneDetentore("query", utente, nomeUtente));
         if (!blocco.Preso()) {
             std::cerr << "bpx query: l'esportazione di una query della ditta " << nomeDitta

@@ -4,6 +4,7 @@
 // is tried with the web export's tests.)
 #include "host/demo/DemoInstallazione.h"
 #include "platform/formats/FileTabella.h"
+#include "platform/tables/Table.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,10 @@ TEST(HostLavori, AStoredQueryExportedInEachFormat) {
     TempDir dir;
     const std::string home = dir.path() + "/inst", out = dir.path() + "/out";
     ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
-    const size_t conti = bpx::formats::LeggiParadox(bpx::demo::Percorsi(home).lavoroDir + "PCONTI/PCONTI.DB").righe.size();
+    bpx::tables::Table pconti(bpx::demo::Percorsi(home).lavoroDir + "PCONTI", "PCONTI.DB");
+    pconti.open();
+    const size_t conti = static_cast<size_t>(pconti.recordCount());
+    pconti.close();
     ASSERT_GT(conti, 0u);
     const std::string righe = "Righe della risposta: " + std::to_string(conti);
     struct Caso {
