@@ -242,6 +242,13 @@ int ComandoScadenze(const Opzioni &opzioni, std::optional<Libreria> &libreria) {
             std::cout << "Nessuna fattura da elaborare\n";
             return kRiuscito;
         }
+        // Some invoices were left without a schedule (a due date that cannot exist): the others are done, the
+        // job is not, and a timer's log must see it.
+        if (finestra.errore && finestra.errore->find("Scadenze non generate per queste fatture") != std::string::npos) {
+            std::cout << "Generazione terminata con fatture rimaste senza scadenze (vedi le irregolarità): la "
+                         "prossima analisi le elencherà di nuovo\n";
+            return kErrore;
+        }
         if (finestra.errore || finestra.stato != kRiuscito) {
             std::cout << "Generazione non riuscita" << (finestra.errore ? ": " + *finestra.errore : std::string()) << "\n";
             return kErrore;

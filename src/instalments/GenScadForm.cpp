@@ -278,8 +278,10 @@ void TGenScadForm::ButtonGeneraClick() {
     inCorso(false);
     mostraMemo();
     if (!esito.errori.empty()) {
-        std::string testo = "Generazione scadenze terminata, ma queste fatture sono rimaste senza scadenze (la "
-                            "prossima analisi le elencherà di nuovo):";
+        // Worded apart from the plain "Generazione scadenze terminata", so that whoever answers the boxes (a
+        // script of bpx scadenze) tells a run that left invoices without a schedule from one that did not.
+        std::string testo = "Scadenze non generate per queste fatture, rimaste senza scadenze (la prossima analisi "
+                            "le elencherà di nuovo); le altre fatture sono state elaborate:";
         for (const std::string &e : esito.errori) testo += "\n" + e;
         ui::showError(testo);
     } else if (!esito.interrotta) {
