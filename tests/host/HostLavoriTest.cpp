@@ -122,6 +122,31 @@ TEST(HostLavori, DueDatesAndLettersThroughTheirWindows) {
     }
 }
 
+// A due date that cannot exist leaves its invoice without a schedule while the others are generated: the
+// command says so and ends with status 1, so that a timer's log does not read it as a job done.
+TEST(HostLavori, DueDatesLeftUnwrittenEndWithAnError) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    {
+        // Invoice 24 is on the 30-60-90 bills term: its first instalment falls in January 2025.
+        bpx::tables::Table t(home + "/DEMO/INITAB/PAGAMENT", "PAGAMENT.DB");
+        t.open();
+        ASSERT_TRUE(t.findKey({bpx::tables::Value{4LL}}));
+        t.edit();
+        t.fieldByName("MeseEscluso1").setInteger(1);
+        t.fieldByName("TipoEsclusione1").setInteger(2);
+        t.fieldByName("GiornoPosticipo1").setInteger(32);
+        t.post();
+    }
+    const Esito e = esegui(programma() + " scadenze --linea FT1 --da 01/01/2024 --a 31/12/2024 --home " + q(home));
+    EXPECT_EQ(e.stato, 1) << e.out << e.err;
+    EXPECT_TRUE(contiene(e.out, "Fattura del 18/12/2024 N° 24 cliente: 1 irregolarità in DataScadenza")) << e.out;
+    EXPECT_TRUE(contiene(e.out, "Fatture con scadenze generate: 2, rate scritte: 2\n")) << e.out;
+    EXPECT_TRUE(contiene(e.out, "Generazione terminata con fatture rimaste senza scadenze")) << e.out;
+    EXPECT_FALSE(contiene(e.out, "Generazione scadenze terminata\n")) << e.out;
+}
+
 // The demo's stored query 1 (the chart of accounts: code, description, nature) run in the query window
 // and exported through its "Esporta" in each format, each file read back; an unknown query number.
 TEST(HostLavori, AStoredQueryExportedInEachFormat) {
