@@ -130,5 +130,16 @@ TEST_F(FinestraContabilizzaTest, UnaFattura) {
     EXPECT_EQ(lista[0].first, fattura[0][1]);
 }
 
+// An ID longer than the column names no invoice: the window opens on an empty filter, as for an unknown ID,
+// and the server's truncation error never reaches the user.
+TEST_F(FinestraContabilizzaTest, UnIdPiuLungoDellaColonnaNonIndicaNessunaFattura) {
+    const Esito e = Chiama("ShowContabilizzaFatturaFormX 1 0 " + std::string(300, '7'),
+                           "window Contabilizza fatture - Ditta: DEMO\n"
+                           "close\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_EQ(e.err.find("truncation"), std::string::npos) << e.err;
+    EXPECT_EQ(e.out.find("error="), std::string::npos) << e.out;
+}
+
 } // namespace
 } // namespace bpx::test
