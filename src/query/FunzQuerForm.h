@@ -32,6 +32,10 @@ struct SorgenteQuery {
     std::string file;
 };
 
+// Where a header row's Condizione points: absolute ("C:\..." or "/..."), under the temporary root
+// ("##" in front), or under the data directory.
+std::string DirectoryTabella(const AmbienteQuery &ambiente, const std::string &condizione);
+
 // The text analysis of conditions.
 std::string EstraiCalc(const std::string &condizione);      // formula after "CALC", "" when none
 std::string EstraiExtract(const std::string &condizione);   // the upper-cased condition when it holds EXTRACT
@@ -70,6 +74,9 @@ public:
     static constexpr const char *kCartellaSumProg = "QUERY\\RISPTMP\\SUMPROG";
     static constexpr const char *kCartellaIntero = "QUERY\\RISPTMP\\INTERO";
     static constexpr const char *kCartellaQColleg = "QUERY\\RISPTMP\\QCOLLEG";
+    static constexpr const char *kAggiornareStorico = "Aggiornare lo storico interrogazioni?";
+    static constexpr const char *kRipristinoQuery =
+        "Attenzione: non è possibile eseguire le modifiche apportate;Ripristino la query iniziale cancellando tali cambiamenti?";
 
     // definizione: the window's definition table (read through it, its position kept); tabella: the
     // queried table.
@@ -107,10 +114,24 @@ public:
     bool EsisteAspettoCompatibile(StoricoQuery &storico, const ChiaveQuery &chiave);
     void RecuperaAspettodaStorico(StoricoQuery &storico, const ChiaveQuery &chiave);
     void InizializzaRaggruppa(StoricoQuery &storico, const ChiaveQuery &chiave);
+    // Sorts the answer by the Raggruppa codes (a code of 100 or more is a sort column; any code above
+    // 9999 makes the whole order descending), or takes an earlier sort away when no code asks for one;
+    // on failure the answer stays as it was and the error is thrown on.
+    void ApplicaOrdinamento();
+    bool OrdinamentoDaCodici() const;
     int TipoRaggruppamento(int colonna) const;
     void AggTipoRaggruppamento(int colonna, int cifra);
     int EstraiPosizioneOrdinamento(int colonna) const;
     bool ControlloSuTotali(int colonna) const;
+
+    // Successive queries. Checks the definition, just run, against the step stored under the key and
+    // its successor: saves, rewrites the successor or refuses (the definition restored when the user
+    // wants); true when the window may go on. *successore gets the successor's chain number (0: none).
+    bool ValidazioneNuovaRisposta(StoricoQuery &storico, const ChiaveQuery &chiave, int *successore);
+    // Rewrites the field rows stored for successor S after its source answer (the current one) changed.
+    void ModificaStoQuerySucc(StoricoQuery &storico, int successore);
+    // Copies the current answer into a new table (replacing one of that name).
+    void CopiaRisposta(const std::string &directory, const std::string &file);
 
     // Stitches the block answers R01.DB... of a side-by-side query into the answer by the text of the
     // last block end ("AFFIANCA CON BUCHI", "AFFIANCA SENZA BUCHI", "APPENDI"); false when it cannot.
@@ -148,6 +169,7 @@ private:
     std::string m_ultimaFormula;
     std::string m_memoPerClipboard;
     bool m_bloccoFallito = false;
+    bool m_erroreMostrato = false;     // a procedural function has said what went wrong
     std::vector<std::pair<std::unique_ptr<tables::Table>, std::string>> m_tabelleLavoro;   // table, base name
 };
 

@@ -13,6 +13,23 @@ using tables::FieldDef;
 using tables::FieldType;
 using tables::Value;
 
+std::string NomeDistinto(const std::string &nome, const std::vector<std::string> &presenti) {
+    auto presente = [&](const std::string &n) {
+        return std::any_of(presenti.begin(), presenti.end(), [&](const std::string &p) { return equalsIgnoringCase(p, n); });
+    };
+    if (!presente(nome)) return nome;
+    for (int k = 1;; ++k) {
+        const std::string candidato = nome + "_" + std::to_string(k);
+        if (!presente(candidato)) return candidato;
+    }
+}
+
+std::string TestoNumero(double valore, FieldType tipo) {
+    // the amount's decimals will come from its own type once amounts carry one
+    if (tipo == FieldType::Currency || tipo == FieldType::Bcd) return formatAmount(valore, 2);
+    return formatFloat(valore);
+}
+
 std::string RispostaQuery::testoSql() const {
     std::string testo;
     for (size_t i = 0; i < sql.size(); ++i) testo += (i ? "\n" : "") + sql[i];
@@ -26,7 +43,7 @@ void RispostaQuery::Apri() {
     q.open();
     const int n = q.fieldCount();
     for (int c = 0; c < n; ++c) {
-        m_colonne.push_back(q.fieldName(c));
+        m_colonne.push_back(NomeDistinto(q.fieldName(c), m_colonne));
         m_tipi.push_back(q.fieldType(c));
     }
     for (; !q.eof(); q.next()) {
@@ -62,7 +79,7 @@ int RispostaQuery::colonna(const std::string &nome) const {
 std::string RispostaQuery::testo(int riga, int c) const {
     const Value &v = valore(riga, c);
     if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto d = std::get_if<double>(&v)) return formatFloat(*d);
+    if (auto d = std::get_if<double>(&v)) return TestoNumero(*d, tipoColonna(c));
     if (auto i = std::get_if<long long>(&v)) {
         if (tipoColonna(c) == FieldType::Boolean) return *i ? "True" : "False";
         return std::to_string(*i);

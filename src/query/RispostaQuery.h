@@ -16,6 +16,13 @@ struct VistaColonna {
     std::string etichetta;
 };
 
+// The name a column takes in the answer: as given, or, when an earlier column has it (two tables'
+// Descrizione), with "_1", "_2" ... added, so that the grid, the record view and every copy of the
+// answer into a table tell the columns apart by the same names.
+std::string NomeDistinto(const std::string &nome, const std::vector<std::string> &presenti);
+// A number of the answer as text: at most 15 significant digits; an amount with its decimals.
+std::string TestoNumero(double valore, tables::FieldType tipo);
+
 class RispostaQuery {
 public:
     std::string database;             // folder of the answer's table names

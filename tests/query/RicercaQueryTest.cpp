@@ -102,19 +102,23 @@ TEST_F(RicercaQueryTest, SchedaRecordRitrovataLaVoltaDopo) {
     EXPECT_EQ(e.err.find("[confirm]"), std::string::npos) << e.err;
     EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
 
-    // Every lookup's record view loads that same definition, whatever its table: on the reason codes the
-    // accounts' fields do not exist, the run fails and the window stays on the definition.
+    // Every lookup's record view shares that key; on the reason codes the stored definition names the
+    // accounts' fields, so this run starts from the reason codes' own fields, and the stored definition
+    // stays the accounts' unless the user saves.
     e = chiama("RicercaCausaleE 1 buf:11", "window Ricerca causale\n"
                                            "click ButtonCappotta\n"
-                                           "answer OK Si prega\n"
                                            "window Query - Ditta\n"
-                                           "click ButtonChiudi\n"
+                                           "click ButtonChiudi2\n"
                                            "answer Cancel Aggiornare\n"
                                            "window Ricerca causale\n"
                                            "click ButtonChiudi\n");
     EXPECT_EQ(e.stato, 0) << e.out << e.err;
-    EXPECT_TRUE(haRigaIn(e.err, "[error] Si prega di verificare la sintassi delle condizioni o dei collegamenti")) << e.err;
+    EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
     EXPECT_TRUE(haRigaIn(e.err, "[confirm] Aggiornare lo storico interrogazioni? -> Cancel")) << e.err;
+    {
+        query::StoricoQuery storico(percorsi.lavoroDir);
+        EXPECT_EQ(storico.Righe(query::kChiaveSchedaRecord)[1], (query::RigaDefinizione{2, "Mastro", 0, ""}));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // definitions of its tables, and its whole answer is read into memory, so no file stays locked while
 // the answer is browsed. Columns that are dates, fields or computed (MAX(Data), Data + 30), come back
 // as Date.
+#include "platform/tables/LocalSqlCase.h"
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
@@ -207,6 +208,7 @@ void LocalQuery::open() {
                   "query");
     // The old engine compares texts with LIKE case-sensitively.
     d->exec(db, "PRAGMA case_sensitive_like = ON");
+    registerCp1252Case(db.handle());
     auto refs = d->attachTables(db, tables);
     LocalSqlTranslation translated;
     try {

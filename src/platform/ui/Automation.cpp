@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
@@ -417,6 +419,7 @@ private:
         case StepKind::Key: key(s); break;
         case StepKind::Grid: grid(s); break;
         case StepKind::Menu: menu(s); break;
+        case StepKind::Popup: popup(s); break;
         case StepKind::Close: target()->close(); break;
         case StepKind::Shot: shot(s); break;
         default: break;
@@ -483,6 +486,49 @@ private:
             return;
         }
         stepFails("no menu entry " + s.name + " in the window " + windowName(win));
+    }
+
+    // The context menu of a control, opened as a right click in its middle would open it: the control's
+    // own actions, or the menu that its handler pops up, which the step then closes.
+    void popup(const ScriptStep &s) {
+        QWidget *win = target();
+        QWidget *w = needControl(win, s.name);
+        const QString wanted = qs(s.text);
+        auto trigger = [&](QAction *action) {
+            if (!action) stepFails("no entry " + s.text + " in the context menu of " + s.name);
+            if (action->menu()) stepFails(s.text + " is a menu, not one of its entries");
+            if (!action->isEnabled()) stepFails("the context-menu entry " + s.text + " is disabled");
+            action->trigger();
+        };
+        switch (w->contextMenuPolicy()) {
+        case Qt::ActionsContextMenu: trigger(menuEntry(w->actions(), wanted)); return;
+        case Qt::NoContextMenu:
+        case Qt::PreventContextMenu: stepFails("the control " + s.name + " has no context menu");
+        default: break;
+        }
+        QList<QMenu *> before;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(top); m && m->isVisible()) before.push_back(m);
+        auto *area = qobject_cast<QAbstractScrollArea *>(w);
+        QWidget *surface = area ? area->viewport() : w;
+        const QPoint centre = surface->rect().center();
+        QPointer<QWidget> guard = w;
+        if (w->contextMenuPolicy() == Qt::CustomContextMenu) {
+            emit w->customContextMenuRequested(centre);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, centre, surface->mapToGlobal(centre));
+            QCoreApplication::sendEvent(surface, &event);
+        }
+        if (!guard) return;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *m = qobject_cast<QMenu *>(top);
+            if (!m || !m->isVisible() || before.contains(m)) continue;
+            QAction *action = menuEntry(m->actions(), wanted);
+            m->hide();
+            trigger(action);
+            return;
+        }
+        stepFails("the control " + s.name + " opened no context menu");
     }
 
     void type(const ScriptStep &s) {
