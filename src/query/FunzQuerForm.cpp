@@ -632,9 +632,11 @@ void TFunzQuerForm::ApplicaOrdinamento() {
         std::vector<std::string> nomi;
         for (const std::string &n : posti)
             if (!n.empty()) nomi.push_back(n);
+        // a code above 9999 makes the whole order descending: the dialect, like the old engine, takes
+        // DESCENDING for the one term it follows, so every term gets it
         sql.push_back("ORDER BY");
-        for (size_t i = 0; i < nomi.size(); ++i) sql.push_back(nomi[i] + (i + 1 < nomi.size() ? ", " : ""));
-        if (discendente) sql.push_back("DESCENDING");
+        for (size_t i = 0; i < nomi.size(); ++i)
+            sql.push_back(nomi[i] + (discendente ? " DESCENDING" : "") + (i + 1 < nomi.size() ? ", " : ""));
     }
     try {
         m_risposta.Apri();

@@ -360,7 +360,7 @@ TEST_F(FunzQuerFormTest, AspettoRecuperatoDalloStorico) {
     ASSERT_TRUE(m.EseguiInterrogazione(e));
     EXPECT_EQ(colonna(m.TabRispTmp(), "Codice"), (Righe{"4", "1", "2", "3", "5"}));
     EXPECT_TRUE(m.ordinamentoApplicato);
-    EXPECT_EQ(m.TabRispTmp().sql.back(), "DESCENDING");
+    EXPECT_EQ(m.TabRispTmp().sql.back(), "Importo DESCENDING");
     EXPECT_EQ(m.TipoRaggruppamento(2), 1);
     EXPECT_EQ(m.EstraiPosizioneOrdinamento(2), 1);
     const auto &viste = m.TabRispTmp().viste();
