@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <utility>
 
@@ -105,6 +108,15 @@ int EseguiChiamata(const char *subject, std::uint32_t utente, GruppoParametri gr
             return fallback;
         }
         return risultato;
+    } catch (const std::bad_alloc &) {
+        ImpostaUltimoErrore(std::string("Memoria insufficiente durante ") + subject);
+    } catch (const std::filesystem::filesystem_error &e) {
+        ImpostaUltimoErrore(std::string("Errore sul file ") + e.path1().string() + " durante " + subject + ": " +
+                            e.code().message());
+    } catch (const std::logic_error &e) {
+        // The standard library's own texts are bare English words ("stod", "basic_string::substr"): the
+        // user is told in Italian what failed, the word kept for whoever looks into it.
+        ImpostaUltimoErrore(std::string("Errore interno durante ") + subject + " (" + e.what() + ")");
     } catch (const std::exception &e) {
         std::string testo = e.what();
         ImpostaUltimoErrore(testo.empty() ? std::string("Errore non descritto durante ") + subject : testo);

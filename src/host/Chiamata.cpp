@@ -6,6 +6,7 @@
 #include "host/Esportazioni.h"
 #include "host/Libreria.h"
 #include "host/Segnali.h"
+#include "platform/ui/Display.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -108,8 +109,8 @@ int ChiamaEsportazione(const std::string &home, const std::string &nome, std::ui
     const char *script = std::getenv("BPX_UI_SCRIPT");
     if (esportazione->modalita != Modalita::Immediata && QGuiApplication::platformName() == "offscreen" &&
         !(script && *script)) {
-        std::cerr << "La funzione " << nome << " apre una finestra e non c'è uno schermo: indicare lo script "
-                     "che la guida con --ui FILE\n";
+        std::cerr << "La funzione " << nome << " apre una finestra e non c'è uno schermo" << ui::noScreenReason()
+                  << ": indicare lo script che la guida con --ui FILE\n";
         return kUsoErrato;
     }
     if (!VerificaInstallazione(home)) return kErrore;

@@ -10,6 +10,7 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Automation.h"
@@ -249,8 +250,20 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
               << NomeTipo(parametri.Tipo) << "), ditta " << ditta << "\n";
     std::cout.flush();
 
+    // A signal before the window: nothing is started.
+    if (const int segnale = SegnaleRicevuto()) {
+        std::cout << "Contabilizzazione interrotta dal segnale " << NomeSegnale(segnale)
+                  << " prima di aprire la finestra: nessuna fattura esaminata\n";
+        return 128 + segnale;
+    }
     const EsitoFinestra finestra = EseguiFinestra(home, utente, ditta, parametri, filtro, libreria);
+    const int segnale = SegnaleRicevuto();
     if (!finestra.mostrata) {
+        if (segnale) {
+            std::cout << "Contabilizzazione interrotta dal segnale " << NomeSegnale(segnale)
+                      << " prima dell'analisi: nessuna fattura esaminata\n";
+            return 128 + segnale;
+        }
         std::cerr << "La finestra di contabilizzazione non si è aperta"
                   << (finestra.errore ? ": " + *finestra.errore : std::string()) << "\n";
         return finestra.stato == kRiuscito ? kErrore : finestra.stato;
@@ -290,7 +303,7 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     // With nothing listed the window does not ask to confirm a run: it says the list is missing.
     const char *listaMancante =
         parametri.Acquisti ? "Generare prima la lista fatture di carico" : "Generare prima la lista fatture";
-    if (elencate == 0 && finestra.stato == kRiuscito && finestra.errore &&
+    if (elencate == 0 && !segnale && finestra.stato == kRiuscito && finestra.errore &&
         finestra.errore->find(listaMancante) != std::string::npos) {
         std::cout << "Nessuna fattura da contabilizzare\n";
         return kRiuscito;
@@ -330,6 +343,12 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     std::cout << (squadrate == 0 ? "Tutte le registrazioni scritte quadrano"
                                  : "Registrazioni squadrate: " + std::to_string(squadrate))
               << " (" << registrazioni << " controllate)\n";
+    // What was done is above; this line says the job did not run to its end, whatever the counts read.
+    if (segnale) {
+        std::cout << "Contabilizzazione interrotta dal segnale " << NomeSegnale(segnale)
+                  << (elencate == 0 ? " prima dell'analisi" : "") << ": le fatture non esaminate restano da contabilizzare\n";
+        return 128 + segnale;
+    }
 
     if (finestra.errore) {
         std::cerr << "La finestra di contabilizzazione non ha completato lo script: " << *finestra.errore << "\n";
@@ -410,6 +429,7 @@ int ContabilizzaDemo(const std::string &home, std::optional<Libreria> &libreria)
             return kErrore;
         }
         std::cout << "\n";
+        ChiudiFinestreAiSegnali();
         return ContabilizzaSerie(home, demo::kUtenteDemo, parametri, filtro, libreria);
     } catch (const std::exception &e) {
         std::cerr << "Contabilizzazione non riuscita: " << e.what() << "\n";

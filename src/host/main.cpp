@@ -1,9 +1,11 @@
 // bpx, the host program: creates the demo installation, calls the library's exports by name and shows
 // them as the menus of a host window. The library is loaded with dlopen and uses this QApplication.
 #include "host/Comandi.h"
+#include "host/Segnali.h"
 
 #include "common/Paths.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Display.h"
 
 #include <QApplication>
 
@@ -70,15 +72,15 @@ int main(int argc, char **argv) {
         setenv("BPX_UI_SCRIPT", script.c_str(), 1);
     }
 
-    // Without a screen the commands run on the offscreen platform; the host window then needs a script
-    // to drive it, or it would wait for a person who cannot see it.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        if (comando == "gui" && !std::getenv("BPX_UI_SCRIPT")) {
-            std::cerr << "bpx gui: nessuno schermo disponibile (DISPLAY non impostato); "
-                         "senza schermo la finestra si guida con BPX_UI_SCRIPT=FILE\n";
-            return kErrore;
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without a screen (none named, or a display that does not answer, which would make Qt end the
+    // program) the commands run on the offscreen platform; the host window then needs a script to drive
+    // it, or it would wait for a person who cannot see it.
+    const bpx::ui::PlatformChoice piattaforma = bpx::ui::choosePlatform();
+    if (piattaforma.offscreen && comando == "gui" && !std::getenv("BPX_UI_SCRIPT")) {
+        std::cerr << "bpx gui: nessuno schermo disponibile ("
+                  << (piattaforma.reason.empty() ? std::string("DISPLAY non impostato") : piattaforma.reason)
+                  << "); senza schermo la finestra si guida con BPX_UI_SCRIPT=FILE\n";
+        return kErrore;
     }
 
     // Declared before the application so that the library is unloaded only after the application and
@@ -92,6 +94,9 @@ int main(int argc, char **argv) {
         // The process's automation runner is the host's: the library, loaded later, finds it and uses it.
         bpx::ui::Automation::setFailureHandler(AutomazioneFallita);
         bpx::ui::ensureApplication();
+        // The commands that drive windows stop at the first signal where the work allows it, and end at
+        // the second; the others keep the signals' default action.
+        if (comando == "call" || comando == "gui" || comando == "post") ChiudiFinestreAiSegnali();
         if (comando == "init") stato = ComandoInit(opzioni);
         else if (comando == "demo") stato = ComandoDemo(opzioni, libreria);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
@@ -104,5 +109,10 @@ int main(int argc, char **argv) {
         }
     }
     libreria.reset();
+    if (const int segnale = SegnaleRicevuto()) {
+        std::fflush(nullptr);
+        std::cerr << "bpx " << comando << ": interrotto dal segnale " << NomeSegnale(segnale) << "\n";
+        return 128 + segnale;
+    }
     return stato;
 }

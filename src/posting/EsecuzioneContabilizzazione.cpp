@@ -26,6 +26,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Interrupt.h"
 #include "posting/ContabilizzaFattura.h"
 #include "posting/RipristinoContabilizzazione.h"
 #include "settings/DataModuleBrinaPX.h"
@@ -203,6 +204,10 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
     long long esaminate = 0;
     try {
         for (const RecordLista &r : righe) {
+            // The host was asked to stop: never inside an invoice, so between two of them.
+            if (ui::interruptRequested())
+                throw ArrestoEsecuzione{"Contabilizzazione interrotta su richiesta dopo " + std::to_string(esaminate) +
+                                        " fatture esaminate su " + std::to_string(m_esito.Elencate)};
             m_tolleranza = m_imp.Tolleranza(r.dataDocumento);
             if (r.status.empty()) Fattura(r);
             else ++m_esito.Rifiutate;

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -130,6 +131,9 @@ void TogliSegnaposto(Database &db) noexcept {
     }
 }
 
+// An address inside the module that carries this code, for dladdr.
+void ModuloDiQuestoCodice() {}
+
 } // namespace
 
 bool AssicuraTabScript(Database &db) {
@@ -206,9 +210,13 @@ TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_uni
     d->percorsoRosso = joinPath(d->programDir, "Grafica/Rosso.bmp");
 
     const std::string cartella = joinPath(d->programDir, "user/");
+    // The installer makes "user/"; the database in it may still be missing and is then created.
+    if (!directoryExists(cartella))
+        throw Error("La cartella " + d->programDir +
+                    " non contiene un'installazione di BrinaPX (manca la sottocartella user del database degli "
+                    "utenti): indicare la cartella dell'installazione nella variabile d'ambiente BRINAPX_HOME");
     auto apri = [&](Database &db) {
         try {
-            if (!directoryExists(cartella)) makeDirectories(cartella);
             return ApriOCreaDatabase(db, cartella, "user.fdb", nullptr, {}, d->password(), CreaTabScript);
         } catch (const std::exception &) {
             return false;
@@ -239,10 +247,20 @@ TTabXForm::~TTabXForm() {
     }
 }
 
+// BRINAPX_HOME, else the folder of the module that carries this code (libBrinaPX.so for the library, the
+// program for bpx): on the product's system the library lies in the program directory, and the folder
+// of a foreign host (Python, a service) must never count as one.
 std::string TTabXForm::ProgramDir() {
     if (const char *home = std::getenv("BRINAPX_HOME"); home && *home)
         return withTrailingSlash(normalizePath(home));
     std::error_code ec;
+    Dl_info modulo {};
+    if (::dladdr(reinterpret_cast<const void *>(&ModuloDiQuestoCodice), &modulo) != 0 && modulo.dli_fname &&
+        std::string(modulo.dli_fname).find('/') != std::string::npos) {
+        const auto percorso = std::filesystem::canonical(modulo.dli_fname, ec);
+        if (!ec) return withTrailingSlash(percorso.parent_path().string());
+    }
+    // The program itself, whose name dladdr may not give with its folder.
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return withTrailingSlash(std::filesystem::current_path().string());
     return withTrailingSlash(exe.parent_path().string());

@@ -133,9 +133,15 @@ void TAraWebForm::EseguiPhp(const std::string &indirizzo) {
         richiesta.headers = {kAcceptClient1};
         richiesta.userAgent = kUserAgentClient1;
     }
+    // A server that takes the request and never answers would hold the publication for ever: the call
+    // of the script is watched like client 0's connection, with either client.
+    avviaWatchdog();
     const net::Outcome esito = net::httpGet(richiesta, [this] { return attesa(); });
+    fermaWatchdog();
     if (esito.ok()) return;
     if (m_interrotto) throw Error("Trasferimento interrotto");
+    if (m_watchdogScattato)
+        throw Error("Chiamata dello script " + richiesta.url + " non riuscita: " + kAvvisoWatchdog);
     throw Error("Chiamata dello script " + richiesta.url + " non riuscita: " + esito.message);
 }
 

@@ -1,7 +1,8 @@
 // The web transfers of the warehouse export: FTP log-in, change of remote folder, upload of local
 // files, a GET of the loading script's address, log-out. Two clients with their own behaviour, chosen
 // per transfer: client 0 logs its events ("Connesso", "Disconnected", "<command> failed"), reports its
-// failures as handled and watches the connection with a 15-second watchdog; client 1 logs every FTP
+// failures as handled and watches the connection with a 15-second watchdog (the call of the loading
+// script is watched the same way with both clients); client 1 logs every FTP
 // command it sends (the password command as "PASS ********") and raises its failures. Everything is
 // written line by line into the caller's log. Runs on the caller's thread: while the network is
 // waited for, the caller's keep-alive function runs about every 50 ms, so a window stays responsive.
@@ -21,7 +22,7 @@ public:
     // One line of the transfer log (the export window's memo).
     using Memo = std::function<void(const std::string &riga)>;
 
-    static constexpr std::chrono::seconds kWatchdog{15};              // client 0
+    static constexpr std::chrono::seconds kWatchdog{15};              // client 0's log-in; both clients' script call
     static constexpr std::chrono::seconds kTimeoutConnessione{5};     // client 0, socket connect
     static constexpr const char *kAvvisoConnessione =
         "Connessione Internet non riuscita. Verificare i parametri e riprovare";
@@ -53,7 +54,7 @@ public:
     // (client 0: the failed command logged, the following files not sent; client 1 raises).
     bool InviaFiles(const std::string &cartella, const std::string &maschera, const Memo &memo);
     // GET of "http://" + indirizzo (host, "/", script path); the answer is not examined. Raises
-    // bpx::Error when no answer came.
+    // bpx::Error when no answer came, or none within kWatchdog.
     void EseguiPhp(const std::string &indirizzo);
     void Disconnetti(const Memo &memo);
 

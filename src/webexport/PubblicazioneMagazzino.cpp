@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "common/Paths.h"
 #include "platform/firebird/Firebird.h"
+#include "platform/net/Ftp.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/DataModuleBrinaPX.h"
@@ -195,6 +196,17 @@ std::optional<std::string> AvvisoImpostazioni(const ImpostazioniWeb &i) {
     };
     for (const auto &[valore, avviso] : controlli)
         if (valore->empty()) return std::string(avviso);
+    // Every value that goes into an FTP or HTTP command: a line break in it would end the command and
+    // send the rest as another one. The warning names the setting, never its value (it may be the password).
+    const std::pair<const std::string *, const char *> inviate[] = {
+        {&i.UserFtp, "USERFTP"}, {&i.PwdFtp, "PWDFTP"}, {&i.HostFtp, "HOSTFTP"}, {&i.DirFtp, "DIRFTP"},
+        {&i.ScriptPhp, "SCRIPTPHP"},
+    };
+    for (const auto &[valore, chiave] : inviate)
+        if (net::hasControlCharacter(*valore))
+            return std::string("L'impostazione ") + chiave +
+                   " contiene un carattere di controllo (un a capo, una tabulazione o simili) che non può essere "
+                   "inviato al server. Si prega di correggerla in Impostazioni - Impostazioni Internet";
     return std::nullopt;
 }
 

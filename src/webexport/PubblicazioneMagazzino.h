@@ -38,7 +38,8 @@ const std::vector<std::string> &ChiaviImpostazioniWeb();
 void CaricaImpostazioniWeb(TTabXForm &store, TDataModuleBrinaPX &dataModule);
 ImpostazioniWeb ImpostazioniDalloStore(const TTabXForm &store);
 
-// The warning of the first empty setting among USERFTP, PWDFTP, HOSTFTP, DIRFTP, SCRIPTPHP.
+// The warning of the first empty setting among USERFTP, PWDFTP, HOSTFTP, DIRFTP, SCRIPTPHP; then of the
+// first of them holding a control character (named, its value never shown).
 std::optional<std::string> AvvisoImpostazioni(const ImpostazioniWeb &impostazioni);
 
 inline constexpr const char *kImpostazioniValide = "Impostazioni valide!";

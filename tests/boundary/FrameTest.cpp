@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -282,6 +283,10 @@ TEST_F(FrameTest, AnEscapingErrorBecomesTheLastErrorAndTheFallback) {
          "Tabella PCONTI.DB non trovata in /dati/DEMO/"},
         {"errore senza testo", [] { throw std::runtime_error(""); }, "Errore non descritto durante prova"},
         {"non un'eccezione standard", [] { throw 42; }, "Errore non previsto durante prova"},
+        // The standard library's bare English words reach the user inside an Italian sentence.
+        {"parola nuda della libreria standard", [] { (void)std::stod(std::string(400, '9')); },
+         "Errore interno durante prova (stod)"},
+        {"memoria esaurita", [] { throw std::bad_alloc(); }, "Memoria insufficiente durante prova"},
     };
     for (const Caso &c : casi) {
         const int esito = EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche,

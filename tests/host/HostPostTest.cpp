@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,7 +73,7 @@ TEST(HostPost, RangesTheWindowCannotPost) {
              {"--series FT1 --from 01/01/2023 --to 31/12/2023", 0, "Nessuna fattura da contabilizzare\n",
               "[warning] Generare prima la lista fatture\n"},
              {"--series \"NON C'E\" --from 01/01/2024 --to 31/12/2024", 1, "Registrazioni scritte: 0, righe: 0\n",
-              "the list ComboLineaFatt has no item \"NON C'E\""},
+              "l'elenco ComboLineaFatt non ha la voce \"NON C'E\""},
          }) {
         SCOPED_TRACE(c.argomenti);
         const Esito e = esegui(programma() + " post --home " + q(home) + " " + c.argomenti);
@@ -78,6 +83,88 @@ TEST(HostPost, RangesTheWindowCannotPost) {
         EXPECT_TRUE(contiene(e.err, c.errori)) << e.err;
         EXPECT_FALSE(contiene(e.err, "[confirm]")) << e.err;
     }
+}
+
+// bpx post started in the background, its standard output on a pipe and its standard error in a file.
+struct Avviato {
+    pid_t pid = -1;
+    int uscita = -1;
+};
+
+Avviato avvia(const std::string &comando, const std::string &errori) {
+    int tubo[2];
+    if (pipe(tubo) != 0) return {};
+    Avviato a;
+    a.pid = fork();
+    if (a.pid == 0) {
+        dup2(tubo[1], STDOUT_FILENO);
+        close(tubo[0]);
+        close(tubo[1]);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        const std::string riga = "exec " + comando + " 2>" + q(errori);
+        execl("/bin/sh", "sh", "-c", riga.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(tubo[1]);
+    a.uscita = tubo[0];
+    return a;
+}
+
+std::string leggiRiga(int fd) {
+    std::string riga;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') riga += c;
+    return riga;
+}
+
+std::string leggiTutto(int fd) {
+    std::string testo;
+    char blocco[4096];
+    for (ssize_t n; (n = read(fd, blocco, sizeof blocco)) > 0;) testo.append(blocco, static_cast<size_t>(n));
+    close(fd);
+    return testo;
+}
+
+// SIGTERM while bpx post works: wherever it comes (before the window, during the analysis or the run),
+// the command stops where the work allows, never inside an invoice, says it was interrupted and exits
+// with 128 + 15; what it wrote balances. A second signal ends the process at once, by that signal.
+TEST(HostPost, SignalsStopTheRunAndASecondOneEndsIt) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    const std::string comando = programma() + " post --home " + q(home) + " --series FT1 --from 01/01/2024 --to 31/12/2024";
+    for (const int segnali : {1, 2}) {
+        SCOPED_TRACE(segnali);
+        const std::string errori = dir.path() + "/errori.txt";
+        const Avviato a = avvia(comando, errori);
+        ASSERT_GT(a.pid, 0);
+        // The first line is written before the window opens.
+        EXPECT_TRUE(contiene(leggiRiga(a.uscita), "Contabilizzazione fatture della linea FT1"));
+        // Two signals of one kind sent at once may arrive as one: the second is another kind.
+        kill(a.pid, SIGTERM);
+        if (segnali == 2) kill(a.pid, SIGINT);
+        const std::string resto = leggiTutto(a.uscita);
+        int stato = 0;
+        ASSERT_EQ(waitpid(a.pid, &stato, 0), a.pid);
+        std::ifstream in(errori);
+        const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (segnali == 1) {
+            ASSERT_TRUE(WIFEXITED(stato)) << resto << err;
+            EXPECT_EQ(WEXITSTATUS(stato), 128 + SIGTERM) << resto << err;
+            EXPECT_TRUE(contiene(resto, "Contabilizzazione interrotta dal segnale SIGTERM")) << resto;
+            EXPECT_FALSE(contiene(resto, "Registrazioni squadrate")) << resto;
+            EXPECT_TRUE(contiene(err, "bpx post: interrotto dal segnale SIGTERM\n")) << err;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(stato)) << resto << err;
+            EXPECT_TRUE(WTERMSIG(stato) == SIGTERM || WTERMSIG(stato) == SIGINT) << WTERMSIG(stato);
+            EXPECT_TRUE(contiene(err, "bpx: secondo segnale, uscita immediata")) << err;
+        }
+    }
+    // Whatever the two runs left, a run to the end finds a whole journal and posts the rest.
+    const Esito fine = esegui(comando);
+    EXPECT_EQ(fine.stato, 0) << fine.out << fine.err;
+    EXPECT_TRUE(contiene(fine.out, "Tutte le registrazioni scritte quadrano")) << fine.out;
 }
 
 TEST(HostPost, BadCommandLinesAreRefused) {

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +44,10 @@ protected:
 
 
     // The host with its steps, headless and with no script; ambiente holds further options of env.
-    static Esito ospite(const std::string &passi, const std::string &ambiente = {}) {
+    static Esito ospite(const std::string &passi, const std::string &ambiente = {},
+                        const std::string &piattaforma = "QT_QPA_PLATFORM=offscreen") {
         Esito e;
-        e.stato = runCommand("env -u BPX_UI_SCRIPT " + ambiente + " QT_QPA_PLATFORM=offscreen BRINAPX_HOME=" + q(s_home) +
+        e.stato = runCommand("env -u BPX_UI_SCRIPT " + ambiente + " " + piattaforma + " BRINAPX_HOME=" + q(s_home) +
                                  " " + q(BPX_OSPITE_PROVA) + " " + q(buildDir() + "/libBrinaPX.so") + " " + passi,
                              &e.out, &e.err);
         return e;
@@ -84,6 +87,78 @@ TEST_F(OtherHosts, WithoutScreenAndScriptAWindowCallFailsAndTheHostGoesOn) {
         // about the runtime folder.
         if (*qapp) EXPECT_FALSE(contiene(e.err, "XDG_RUNTIME_DIR")) << e.err;
     }
+}
+
+// An X display number nobody serves: no socket of it in the file system nor among the abstract ones.
+std::string displayLibero() {
+    std::ifstream in("/proc/net/unix");
+    const std::string prese((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int n = 90; n < 1000; ++n) {
+        const std::string presa = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (access(presa.c_str(), F_OK) != 0 && !contiene(prese, presa + "\n")) return ":" + std::to_string(n);
+    }
+    return ":999";
+}
+
+// DISPLAY names an X server that is not there: Qt would end the process while the application is made.
+// The library falls back to the offscreen platform: a decode answers, a window fails its call with a
+// text saying why, and the host lives on. bpx, a host made with the same code, does the same.
+TEST_F(OtherHosts, ADisplayThatDoesNotAnswerFallsBackAndTheHostLivesOn) {
+    const std::string display = displayLibero();
+    const std::string senzaRisposta = " (il display X \"" + display + "\" non risponde)";
+    const Esito e = ospite("--senza-qapp norm ricerca norm", "-u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY",
+                           "-u QT_QPA_PLATFORM DISPLAY=" + display);
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_EQ(e.out, std::string("norm result=11 buffer=05001000001 error=\n") + "norm " + kNienteResta +
+                         "ricerca result=0 buffer=101 error=Nessuno schermo disponibile" + senzaRisposta +
+                         " per la finestra \"Ricerca fornitore\": senza schermo serve uno script che la guidi "
+                         "(BPX_UI_SCRIPT=FILE)\n" + "ricerca " + kNienteResta +
+                         "norm result=11 buffer=05001000001 error=\n" + "norm " + kNienteResta + "fine\n")
+        << e.err;
+
+    const std::string bpx = "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u BPX_UI_SCRIPT DISPLAY=" + display + " " +
+                            q(buildDir() + "/bpx") + " call --home " + q(s_home) + " ";
+    Esito decodifica;
+    decodifica.stato = runCommand(bpx + "NormPContiE 1 buf:5.1.1", &decodifica.out, &decodifica.err);
+    EXPECT_EQ(decodifica.stato, 0) << decodifica.err;
+    EXPECT_EQ(decodifica.out, "result=11\nbuffer=05001000001\n") << decodifica.err;
+    Esito finestra;
+    finestra.stato = runCommand(bpx + "RicercaFornitoE 1 buf:101", &finestra.out, &finestra.err);
+    EXPECT_EQ(finestra.stato, 2) << finestra.out << finestra.err;
+    EXPECT_TRUE(contiene(finestra.err, "apre una finestra e non c'è uno schermo" + senzaRisposta)) << finestra.err;
+}
+
+// A foreign host with no BRINAPX_HOME: the program directory is the library's own folder, never the
+// host's, and a folder that holds no installation gets no user database: the call fails naming
+// BRINAPX_HOME, and nothing is created beside the library or the host.
+TEST_F(OtherHosts, WithoutBrinapxHomeTheLibrarysFolderCountsAndNothingIsCreated) {
+    TempDir altrove;
+    const std::string cartella = altrove.path() + "/lib";
+    std::filesystem::create_directory(cartella);
+    std::filesystem::copy_file(buildDir() + "/libBrinaPX.so", cartella + "/libBrinaPX.so");
+    Esito e;
+    e.stato = runCommand("cd " + q(altrove.path()) + " && env -u BPX_UI_SCRIPT -u BRINAPX_HOME QT_QPA_PLATFORM=offscreen " +
+                             q(BPX_OSPITE_PROVA) + " " + q(cartella + "/libBrinaPX.so") + " --senza-qapp norm",
+                         &e.out, &e.err);
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(contiene(e.out, "norm result=0 buffer=5.1.1 error=La cartella " + cartella +
+                                    "/ non contiene un'installazione di BrinaPX (manca la sottocartella user del "
+                                    "database degli utenti): indicare la cartella dell'installazione nella variabile "
+                                    "d'ambiente BRINAPX_HOME\n"))
+        << e.out << e.err;
+    EXPECT_FALSE(std::filesystem::exists(cartella + "/user"));
+    EXPECT_FALSE(std::filesystem::exists(altrove.path() + "/user"));
+    const std::string ospite = std::filesystem::path(BPX_OSPITE_PROVA).parent_path().string();
+    EXPECT_FALSE(std::filesystem::exists(ospite + "/user"));
+
+    // The same library beside an installation finds it with no BRINAPX_HOME.
+    std::filesystem::copy_file(buildDir() + "/libBrinaPX.so", s_home + "/libBrinaPX.so");
+    e.stato = runCommand("env -u BPX_UI_SCRIPT -u BRINAPX_HOME QT_QPA_PLATFORM=offscreen " + q(BPX_OSPITE_PROVA) + " " +
+                             q(s_home + "/libBrinaPX.so") + " --senza-qapp norm",
+                         &e.out, &e.err);
+    std::filesystem::remove(s_home + "/libBrinaPX.so");
+    ASSERT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(contiene(e.out, "norm result=11 buffer=05001000001 error=\n")) << e.out << e.err;
 }
 
 // The sibling library of the bank search, called by a host of its own: its window is driven by the

@@ -3,6 +3,13 @@
 // one the case means) and that no line is left without its header.
 #include "EsecuzioneFixture.h"
 
+#include "platform/ui/Interrupt.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+
 namespace bpx::test {
 namespace {
 
@@ -65,6 +72,39 @@ TEST_F(EsecuzioneContabilizzazioneTest, UnRecordInErroreNonVieneContabilizzato) 
     EXPECT_EQ(Testate()[0].nDocumento, "2");
     EXPECT_EQ(Marcatura("F1").first, "0");
     EXPECT_EQ(Marcatura("F2").first, "1");
+    OgniRegistrazioneQuadra();
+}
+
+// The host asked to stop (bpx on SIGTERM) while the first invoice was posted: that invoice is finished
+// whole, the run stops before the next one, with no "terminata" box, and says why.
+TEST_F(EsecuzioneContabilizzazioneTest, UnaRichiestaDiArrestoFermaLaContabilizzazioneTraDueFatture) {
+    const FatturaProva a = Semplice("F1", "1", Giorno(5, 3)), b = Semplice("F2", "2", Giorno(6, 3)),
+                       c = Semplice("F3", "3", Giorno(7, 3));
+    for (const FatturaProva *f : {&a, &b, &c}) Archivia(false, *f);
+    Lista(false, {{&a, ""}, {&b, ""}, {&c, ""}});
+    std::atomic<int> segnale{0};
+    ui::publishInterruptFlag(QCoreApplication::instance(), &segnale);
+    struct Ritira {
+        ~Ritira() { ui::publishInterruptFlag(QCoreApplication::instance(), nullptr); }
+    } ritira;
+
+    RisposteBox &risposte = Box(Conferma());
+    ParametriContabilizzazione p;
+    p.Linea = "FT1";
+    p.Tipo = TipoContabilizzazione::SoloFatture;
+    NuovaIstantanea();
+    const EsitoContabilizzazione esito = EsecuzioneContabilizzazione(*dataModule, LeggiImpostazioniDitta(lavoroDir), p)
+                                             .ContabilizzaFatture(*lista, [&](long long, long long) {
+                                                 segnale = SIGTERM;
+                                             });
+    EXPECT_FALSE(esito.Terminata);
+    EXPECT_EQ(esito.Registrate, 1);
+    EXPECT_EQ(esito.Registrazioni, 1);
+    EXPECT_EQ(esito.Errore, "Contabilizzazione interrotta su richiesta dopo 1 fatture esaminate su 3");
+    EXPECT_EQ(Marcatura("F1").first, "1");
+    EXPECT_EQ(Marcatura("F2").first, "0");
+    EXPECT_EQ(Marcatura("F3").first, "0");
+    EXPECT_FALSE(risposte.Mostrato("Contabilizzazione terminata"));
     OgniRegistrazioneQuadra();
 }
 

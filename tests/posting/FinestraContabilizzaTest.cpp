@@ -124,7 +124,7 @@ TEST_F(FinestraContabilizzaTest, UnaFattura) {
                            "answer OK Analisi terminata\n"
                            "type EditNumIniziale 999\n"
                            "close\n");
-    EXPECT_NE(e.err.find("the field EditNumIniziale is read-only"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find("il campo EditNumIniziale è di sola lettura"), std::string::npos) << e.err;
     const auto lista = Lista(false);
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].first, fattura[0][1]);

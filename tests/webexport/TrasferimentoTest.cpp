@@ -260,5 +260,78 @@ TEST_F(TrasferimentoTest, FinestraChiusaDuranteLaConnessione) {
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
+// A value that goes into an FTP or HTTP command and holds a control character is refused before any
+// connection, naming the setting and never its value: the injected tail reaches no server and no line.
+TEST_F(TrasferimentoTest, CaratteriDiControlloRifiutatiPrimaDiConnettersi) {
+    ServerProva ftp(avviaServerFtp(), kPassword);
+    ServerProva http({"http", logHttp});
+    const std::string coda = "DELE catalogo";
+    const struct {
+        const char *chiave;
+        std::string valore;
+    } casi[] = {
+        {"PWDFTP", std::string(kPassword) + "\r\n" + coda},
+        {"PWDFTP", std::string(kPassword) + "\n" + coda},
+        {"USERFTP", "demo\r\n" + coda},
+        {"HOSTFTP", "127.0.0.1\t" + coda},
+        {"DIRFTP", "catalogo\r" + coda},
+        {"SCRIPTPHP", "carica.php\x7f" + coda},
+        {"SCRIPTPHP", "carica.php?file=ANAMAG.CSV\r\nX-" + coda + ": 1"},
+    };
+    for (const int client : {0, 1}) {
+        for (const auto &c : casi) {
+            SCOPED_TRACE(std::string(c.chiave) + ", client " + std::to_string(client));
+            impostazioniServer(client, ftp, http);
+            impostazioni({{c.chiave, c.valore}});
+            const std::string avviso = std::string("L'impostazione ") + c.chiave + " contiene un carattere di controllo";
+            copione("answer OK " + avviso + "\nanswer OK Impostazioni FTP non valide\n");
+            PubblicazioneMagazzino p(*dataModule, osservatore());
+            EXPECT_EQ(p.Pubblica(), PubblicazioneMagazzino::Esito::ImpostazioniNonValide);
+            EXPECT_TRUE(copioneFinito()) << tutteLeRighe();
+            EXPECT_EQ(std::find(memo.begin(), memo.end(), "Connessione in corso..."), memo.end()) << tuttoIlMemo();
+            EXPECT_EQ(std::find(memo.begin(), memo.end(), "USER demo"), memo.end()) << tuttoIlMemo();
+            for (const auto &r : memo) EXPECT_EQ(r.find(coda), std::string::npos) << r;
+            for (const auto &r : lines) EXPECT_EQ(r.find(coda), std::string::npos) << r;
+            EXPECT_TRUE(richiesteHttp().empty());
+            EXPECT_FALSE(fileExists(joinPath(cartellaSito, "catalogo/ANAMAG.CSV")));
+            ui::Automation::stop();
+            memo.clear();
+            lines.clear();
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+
+    // The FTP and HTTP layer refuses such a value on its own, whoever calls it: nothing goes out.
+    net::FtpSettings impostazioniFtp{"127.0.0.1", ftp.porta(), "demo", std::string(kPassword) + "\r\n" + coda};
+    net::FtpSession sessione(impostazioniFtp);
+    std::vector<std::string> comandi;
+    sessione.setCommandLog([&](const std::string &comando) { comandi.push_back(comando); });
+    const net::Outcome accesso = sessione.connect();
+    EXPECT_EQ(accesso.kind, net::Outcome::Kind::Failed);
+    EXPECT_EQ(accesso.message, "La password FTP contiene un carattere di controllo: comando non inviato");
+    EXPECT_TRUE(comandi.empty());
+    EXPECT_EQ(sessione.changeDir("catalogo\r\n" + coda).message,
+              "La cartella remota contiene un carattere di controllo: comando non inviato");
+    net::HttpRequest richiesta;
+    richiesta.url = "http://127.0.0.1/carica.php\r\n" + coda;
+    richiesta.port = http.porta();
+    EXPECT_EQ(net::httpGet(richiesta, {}).message, "L'indirizzo contiene un carattere di controllo: comando non inviato");
+    EXPECT_TRUE(richiesteHttp().empty());
+}
+
+// The call of the loading script is watched like client 0's connection, with client 1 as well: a server
+// that takes the request and never answers ends the call after the watchdog's 15 seconds.
+TEST_F(TrasferimentoTest, ScriptMutoWatchdogClient1) {
+    ServerProva muto({"silent"});
+    TAraWebForm web([] { QCoreApplication::processEvents(); });
+    web.NClient = 1;
+    web.PortaHttp = muto.porta();
+    const auto inizio = std::chrono::steady_clock::now();
+    const std::string errore = test::messageOf([&] { web.EseguiPhp("127.0.0.1/carica.php"); });
+    EXPECT_GE(std::chrono::steady_clock::now() - inizio, TAraWebForm::kWatchdog);
+    EXPECT_EQ(errore, std::string("Chiamata dello script http://127.0.0.1/carica.php non riuscita: ") +
+                          TAraWebForm::kAvvisoWatchdog);
+}
+
 } // namespace
 } // namespace bpx

@@ -119,7 +119,16 @@ Outcome perform(CURLM *multi, CURL *easy, const char *errorBuffer, const WaitFun
     return out;
 }
 
+Outcome refused(const char *what) {
+    return {Outcome::Kind::Failed, std::string(what) + " contiene un carattere di controllo: comando non inviato"};
+}
+
 } // namespace
+
+bool hasControlCharacter(const std::string &text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
 
 std::string maskedCommand(const std::string &command) {
     if (startsWithIgnoringCase(command, "PASS")) return "PASS ********";
@@ -217,6 +226,9 @@ void FtpSession::setCommandLog(CommandLog log) { d->log = std::move(log); }
 
 Outcome FtpSession::connect(std::optional<std::chrono::milliseconds> tcpConnectTimeout) {
     if (!d->easy || !d->multi.handle) return {Outcome::Kind::Failed, "libcurl non disponibile"};
+    if (hasControlCharacter(d->settings.host)) return refused("L'host FTP");
+    if (hasControlCharacter(d->settings.user)) return refused("L'utente FTP");
+    if (hasControlCharacter(d->settings.password)) return refused("La password FTP");
     d->folderPath = "/";
     d->prepare(d->folderPath);
     curl_easy_setopt(d->easy, CURLOPT_NOBODY, 1L);
@@ -226,6 +238,7 @@ Outcome FtpSession::connect(std::optional<std::chrono::milliseconds> tcpConnectT
 }
 
 Outcome FtpSession::changeDir(const std::string &folder) {
+    if (hasControlCharacter(folder)) return refused("La cartella remota");
     const std::string path = urlPathOf(d->easy, folder);
     d->prepare(path);
     curl_easy_setopt(d->easy, CURLOPT_NOBODY, 1L);
@@ -246,6 +259,7 @@ Outcome FtpSession::allocate(long long bytes) {
 }
 
 Outcome FtpSession::upload(const std::string &localPath, const std::string &remoteName) {
+    if (hasControlCharacter(remoteName)) return refused("Il nome del file remoto");
     std::FILE *file = std::fopen(localPath.c_str(), "rb");
     if (!file) return {Outcome::Kind::Failed, "Impossibile leggere il file " + localPath};
     std::error_code ec;
@@ -282,6 +296,10 @@ size_t discard(char *, size_t size, size_t count, void *) { return size * count;
 
 Outcome httpGet(const HttpRequest &request, const WaitFunction &wait) {
     ensureCurl();
+    if (hasControlCharacter(request.url)) return refused("L'indirizzo");
+    for (const std::string &h : request.headers)
+        if (hasControlCharacter(h)) return refused("Un'intestazione HTTP");
+    if (hasControlCharacter(request.userAgent)) return refused("Lo user agent HTTP");
     Multi multi;
     CURL *easy = curl_easy_init();
     if (!easy || !multi.handle) {

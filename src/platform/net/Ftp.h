@@ -39,6 +39,12 @@ struct FtpSettings {
 // The password command as a log may show it.
 std::string maskedCommand(const std::string &command);
 
+// True when the text holds a control character (below blank, or DEL). Such a character in a value that
+// goes into an FTP or HTTP command would end the command there and send the rest as one more: a
+// password "x\r\nDELE f" deletes a file, and the rest travels in clear. Every value a session sends is
+// checked before anything goes out; the refusal names what was wrong, never the value.
+bool hasControlCharacter(const std::string &text);
+
 // Files of a folder whose names match a mask with '*' and '?' (letter case ignored, as on the
 // product's system), regular files only, sorted by name.
 std::vector<std::string> matchingFiles(const std::string &folder, const std::string &mask);
@@ -53,7 +59,8 @@ public:
     void setWait(WaitFunction wait);
     void setCommandLog(CommandLog log);
 
-    // Connection and log-in. tcpConnectTimeout limits the wait for the server's socket to accept
+    // Connection and log-in (refused before any connection when the user or the password holds a
+    // control character). tcpConnectTimeout limits the wait for the server's socket to accept
     // (nullopt: libcurl's default); once it has, the greeting and the log-in are waited for as long
     // as the wait function allows.
     Outcome connect(std::optional<std::chrono::milliseconds> tcpConnectTimeout = std::nullopt);

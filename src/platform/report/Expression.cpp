@@ -6,6 +6,8 @@
 #include "common/ItalianFormat.h"
 #include "common/Text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -48,6 +50,7 @@ struct Expression::Node {
     Value literal;
     std::string name;           // Name, Call (lower-cased), Unary/Binary operator
     std::vector<std::shared_ptr<const Node>> args;
+    int height = 1;             // levels of the tree from here down: evaluation recurses that deep
 };
 
 namespace {
@@ -57,6 +60,10 @@ using Node = Expression::Node;
 
 bool isNameStart(char c) { return isAsciiLetter(c) || c == '_' || c == '@' || static_cast<unsigned char>(c) >= 0x80; }
 bool isNameChar(char c) { return isNameStart(c) || isAsciiDigit(c) || c == '.' || c == '$'; }
+
+// A layout is outside input: an expression nested without end would exhaust the stack while it is read,
+// evaluated or freed. The local SQL stops at the same depth.
+constexpr int kMaxNesting = 200;
 
 class Parser {
 public:
@@ -73,7 +80,27 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string &what) const {
-        throw ExpressionError("Espressione \"" + m_s + "\": " + what + " alla posizione " + std::to_string(m_pos + 1));
+        // A long expression is named by its beginning: the position says where the fault is.
+        constexpr size_t kShown = 80;
+        const std::string shown = m_s.size() > kShown ? m_s.substr(0, kShown) + "..." : m_s;
+        throw ExpressionError("Espressione \"" + shown + "\": " + what + " alla posizione " + std::to_string(m_pos + 1));
+    }
+    [[noreturn]] void tooDeep() const {
+        fail("annidamento oltre " + std::to_string(kMaxNesting) + " livelli");
+    }
+    // One level of the parser's own recursion (brackets, arguments, repeated "not" and "-").
+    struct Level {
+        explicit Level(Parser &p) : parser(p) {
+            if (++parser.m_depth > kMaxNesting) parser.tooDeep();
+        }
+        ~Level() { --parser.m_depth; }
+        Parser &parser;
+    };
+    // A node over its operands; a chain such as 1+1+1+... deepens the tree without deepening the parser.
+    NodePtr over(std::shared_ptr<Node> n) const {
+        for (const NodePtr &a : n->args) n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxNesting) tooDeep();
+        return n;
     }
     void skip() { while (m_pos < m_s.size() && isBlank(m_s[m_pos])) ++m_pos; }
     bool peekWord(const char *word) {
@@ -95,14 +122,15 @@ private:
         m_pos += op.size();
         return true;
     }
-    static NodePtr binary(const std::string &op, NodePtr a, NodePtr b) {
+    NodePtr binary(const std::string &op, NodePtr a, NodePtr b) const {
         auto n = std::make_shared<Node>();
         n->op = Node::Op::Binary;
         n->name = op;
         n->args = {std::move(a), std::move(b)};
-        return n;
+        return over(std::move(n));
     }
     NodePtr parseOr() {
+        const Level level(*this);
         NodePtr left = parseAnd();
         while (acceptWord("or") || accept("||")) left = binary("or", left, parseAnd());
         return left;
@@ -118,8 +146,9 @@ private:
             auto n = std::make_shared<Node>();
             n->op = Node::Op::Unary;
             n->name = "not";
+            const Level level(*this);
             n->args = {parseNot()};
-            return n;
+            return over(std::move(n));
         }
         return parseComparison();
     }
@@ -153,8 +182,9 @@ private:
             auto n = std::make_shared<Node>();
             n->op = Node::Op::Unary;
             n->name = "-";
+            const Level level(*this);
             n->args = {parseUnary()};
-            return n;
+            return over(std::move(n));
         }
         return parsePrimary();
     }
@@ -195,8 +225,17 @@ private:
     NodePtr parseNumberLiteral() {
         const size_t start = m_pos;
         while (m_pos < m_s.size() && (isAsciiDigit(m_s[m_pos]) || m_s[m_pos] == '.')) ++m_pos;
+        const std::string digits = m_s.substr(start, m_pos - start);
+        double number = 0;
+        // from_chars reads the point whatever the process's locale says.
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        m_pos = start;
+        if (error == std::errc::result_out_of_range || (error == std::errc() && !std::isfinite(number)))
+            fail("numero fuori dai limiti");
+        if (error != std::errc() || end != digits.data() + digits.size()) fail("numero non valido \"" + digits + "\"");
+        m_pos += digits.size();
         auto n = std::make_shared<Node>();
-        n->literal = Value::ofNumber(std::stod(m_s.substr(start, m_pos - start)));
+        n->literal = Value::ofNumber(number);
         return n;
     }
     NodePtr parseName() {
@@ -216,7 +255,7 @@ private:
                 while (accept(","));
                 if (!accept(")")) fail("manca \")\" dopo gli argomenti di " + name);
             }
-            return n;
+            return over(std::move(n));
         }
         n->op = Node::Op::Name;
         n->name = name;
@@ -225,6 +264,7 @@ private:
 
     const std::string &m_s;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 Value eval(const Node &n, const Scope &scope);

@@ -4,10 +4,14 @@
 #include "common/Cp1252.h"
 #include "common/Text.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bpx::report {
 
@@ -57,11 +61,12 @@ QColor colourOf(const std::string &text, QColor fallback) {
     return QColor(n[0] & 0xFF, n[1] & 0xFF, n[2] & 0xFF);
 }
 
-Expression expressionOf(const std::string &raw, const std::string &where) {
+// where: the file and the object; line: the file's line of the value (0 when the value is absent).
+Expression expressionOf(const std::string &raw, const std::string &where, int line) {
     try {
         return Expression::parse(unquote(raw));
     } catch (const ExpressionError &e) {
-        throw LayoutError(where + ": " + e.what());
+        throw LayoutError(where + (line > 0 ? ", riga " + std::to_string(line) : std::string()) + ": " + e.what());
     }
 }
 
@@ -76,13 +81,15 @@ Align alignOf(const std::string &text) {
 // One table line definition ([Columns], [HeaderColumns1], ...).
 TableLine tableLineOf(const Section &s, const std::string &where) {
     TableLine line;
-    for (const auto &[key, value] : s.entries) {
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        const auto &[key, value] = s.entries[i];
+        const int at = i < s.lines.size() ? s.lines[i] : 0;
         if (key.empty()) {
             Cell cell;
             for (const auto &[k, v] : splitAttributes(value)) {
                 if (equalsIgnoringCase(k, "Width")) cell.width = toInt(v);
                 else if (equalsIgnoringCase(k, "Align")) cell.align = alignOf(v);
-                else if (equalsIgnoringCase(k, "Text")) cell.text = expressionOf(v, where);
+                else if (equalsIgnoringCase(k, "Text")) cell.text = expressionOf(v, where, at);
                 else if (equalsIgnoringCase(k, "Font")) cell.font = parseFont(v);
                 else if (equalsIgnoringCase(k, "Fit")) cell.wrap = toInt(v) != 0;
                 else if (equalsIgnoringCase(k, "Separator")) cell.separator = toBool(v);
@@ -100,7 +107,7 @@ TableLine tableLineOf(const Section &s, const std::string &where) {
         } else if (equalsIgnoringCase(key, "LFont")) {
             line.font = parseFont(value);
         } else if (equalsIgnoringCase(key, "LCondition")) {
-            line.condition = expressionOf(value, where);
+            line.condition = expressionOf(value, where, at);
         }
     }
     return line;
@@ -126,6 +133,12 @@ const std::string *Section::find(const std::string &key) const {
     for (const auto &[k, v] : entries)
         if (equalsIgnoringCase(k, key)) return &v;
     return nullptr;
+}
+
+int Section::lineOf(const std::string &key) const {
+    for (size_t i = 0; i < entries.size() && i < lines.size(); ++i)
+        if (equalsIgnoringCase(entries[i].first, key)) return lines[i];
+    return 0;
 }
 
 std::string Section::value(const std::string &key, const std::string &fallback) const {
@@ -180,12 +193,14 @@ ProjectText ProjectText::parse(const std::string &text) {
         Section *owner = stack[depth];
         if (body[0] == ',') {
             owner->entries.emplace_back(std::string(), body);
+            owner->lines.push_back(lineNumber);
             continue;
         }
         const size_t eq = body.find('=');
         if (eq == std::string::npos)
             throw LayoutError("Riga " + std::to_string(lineNumber) + ": manca \"=\" in \"" + body + "\"");
         owner->entries.emplace_back(trim(body.substr(0, eq)), body.substr(eq + 1));
+        owner->lines.push_back(lineNumber);
     }
     return project;
 }
@@ -204,9 +219,36 @@ const Section *ProjectText::first(const std::string &name) const {
 }
 
 std::string readLayoutText(const std::string &path, bool *wasCp1252) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) throw LayoutError("Impossibile leggere il file " + path);
-    const QByteArray bytes = file.readAll();
+    // Non-blocking, so that opening a pipe does not wait for a writer; what was opened is looked at
+    // before a byte is read (a link to /dev/zero would otherwise be read for ever).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw LayoutError("Impossibile leggere il file " + path);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw LayoutError("Impossibile leggere il file " + path);
+    if (!S_ISREG(st.st_mode))
+        throw LayoutError("Il file " + path + " non è un file normale: un report si legge solo da un file normale");
+    const auto tooLarge = [&] {
+        return LayoutError("Il file " + path + " è troppo grande per un report (più di " +
+                           std::to_string(kMaxLayoutBytes / (1024 * 1024)) + " MB)");
+    };
+    if (st.st_size > kMaxLayoutBytes) throw tooLarge();
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw LayoutError("Impossibile leggere il file " + path + ": " + std::strerror(errno));
+        }
+        // A file that grows while it is read is held to the same size.
+        if (bytes.size() + n > kMaxLayoutBytes) throw tooLarge();
+        bytes.append(chunk, static_cast<qsizetype>(n));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8(bytes);
     if (!utf8.hasError()) {
@@ -301,11 +343,12 @@ Layout Layout::fromText(const std::string &utf8Text, const std::string &path) {
         Layer layer;
         layer.id = toInt(s->value("LayerID"));
         layer.name = s->value("Name");
-        layer.condition = expressionOf(s->value("Condition"), where + " [Layer] " + layer.name);
+        layer.condition = expressionOf(s->value("Condition"), where + " [Layer] " + layer.name, s->lineOf("Condition"));
         layout.layers.push_back(std::move(layer));
     }
     if (const Section *sums = project.first("SumVariables")) {
-        for (const auto &[key, value] : sums->entries) {
+        for (size_t i = 0; i < sums->entries.size(); ++i) {
+            const auto &[key, value] = sums->entries[i];
             if (key.empty()) continue;
             // name;type;expression;options  (only the name is required; "P" restarts it on every page)
             std::vector<std::string> parts;
@@ -319,7 +362,8 @@ Layout Layout::fromText(const std::string &utf8Text, const std::string &path) {
             SumVariable sum;
             sum.name = trim(parts[0]);
             if (sum.name.empty()) continue;
-            if (parts.size() > 2) sum.expression = expressionOf(parts[2], where + " [SumVariables] " + key);
+            if (parts.size() > 2) sum.expression =
+                    expressionOf(parts[2], where + " [SumVariables] " + key, i < sums->lines.size() ? sums->lines[i] : 0);
             if (parts.size() > 3) sum.perPage = trim(parts[3]).find_first_of("Pp") != std::string::npos;
             layout.sums.push_back(std::move(sum));
         }
@@ -338,7 +382,7 @@ Layout Layout::fromText(const std::string &utf8Text, const std::string &path) {
         const auto r = numberTuple(s->value("Rect"));
         if (r.size() != 4) throw LayoutError(here + ": Rect non valido");
         o.rect = {r[0], r[1], r[2], r[3]};
-        o.condition = expressionOf(s->value("Condition"), here);
+        o.condition = expressionOf(s->value("Condition"), here, s->lineOf("Condition"));
         o.layerId = toInt(s->value("LayerID"));
         o.font = parseFont(s->value("Font")).value_or(layout.defaultFont);
         o.foreground = colourOf(s->value("FgColor"), Qt::black);
@@ -348,11 +392,13 @@ Layout Layout::fromText(const std::string &utf8Text, const std::string &path) {
         o.lineWidth = toInt(s->value("LineWidth"));
         if (o.kind == ObjectKind::Text) {
             if (const Section *lines = s->child("Lines")) {
-                for (const auto &[key, value] : lines->entries) {
+                for (size_t i = 0; i < lines->entries.size(); ++i) {
+                    const auto &[key, value] = lines->entries[i];
                     if (!key.empty()) continue;
+                    const int at = i < lines->lines.size() ? lines->lines[i] : 0;
                     TextLine line;
                     for (const auto &[k, v] : splitAttributes(value)) {
-                        if (equalsIgnoringCase(k, "Text")) line.text = expressionOf(v, here);
+                        if (equalsIgnoringCase(k, "Text")) line.text = expressionOf(v, here, at);
                         else if (equalsIgnoringCase(k, "Align")) line.align = alignOf(v);
                         else if (equalsIgnoringCase(k, "Font")) line.font = parseFont(v);
                         else if (equalsIgnoringCase(k, "IgnoreEmpty")) line.ignoreEmpty = toInt(v) != 0 || toBool(v);

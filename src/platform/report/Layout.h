@@ -30,9 +30,11 @@ using Entry = std::pair<std::string, std::string>;   // key (empty for "," lines
 struct Section {
     std::string name;
     std::vector<Entry> entries;
+    std::vector<int> lines;   // the file's line of each entry, so that a fault can be found there
     std::vector<Section> children;
 
     const std::string *find(const std::string &key) const;   // first entry with that key (case ignored)
+    int lineOf(const std::string &key) const;                 // line of that entry; 0 when there is none
     std::string value(const std::string &key, const std::string &fallback = {}) const;
     const Section *child(const std::string &name) const;
 };
@@ -46,7 +48,11 @@ struct ProjectText {
     const Section *first(const std::string &name) const;
 };
 
-// Reads a file's bytes as UTF-8 text (Windows-1252 when it is not valid UTF-8).
+// Layouts larger than this are refused: no report comes near it, and a file is read whole.
+inline constexpr long long kMaxLayoutBytes = 10LL * 1024 * 1024;
+
+// Reads a file's bytes as UTF-8 text (Windows-1252 when it is not valid UTF-8). Only a regular file of at
+// most kMaxLayoutBytes is read: a device, a pipe or a folder is refused with a message, never waited on.
 std::string readLayoutText(const std::string &path, bool *wasCp1252 = nullptr);
 
 // ",Width=1000,Text=¨a+b¨" -> {"Width","1000"}, {"Text","¨a+b¨"}: commas inside (), {} and quotes do not split.

@@ -8,6 +8,7 @@
 #include "platform/ui/Automation.h"
 
 #include "common/Errors.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiInternal.h"
 
@@ -179,15 +180,15 @@ public:
     std::string answerBox(const std::string &kindTag, const std::string &text,
                           const std::string &allowedAnswers) override {
         (void)kindTag;
-        const std::optional<ScriptStep> step = takeStep(StepKind::Answer, "box not answered by the script: " + text);
+        const std::optional<ScriptStep> step = takeStep(StepKind::Answer, "messaggio senza risposta nello script: " + text);
         if (!step) return fallbackAnswer(allowedAnswers);
         const ScriptStep &s = *step;
         if (!s.expect.empty() && text.find(s.expect) == std::string::npos) {
-            failRun(where(s) + ": the box does not contain \"" + s.expect + "\": " + text);
+            failRun(where(s) + ": il messaggio non contiene \"" + s.expect + "\": " + text);
             return fallbackAnswer(allowedAnswers);
         }
         if (!allows(allowedAnswers, s.text)) {
-            failRun(where(s) + ": " + s.text + " is not a button of the box (" + allowedAnswers + "): " + text);
+            failRun(where(s) + ": " + s.text + " non è un pulsante del messaggio (" + allowedAnswers + "): " + text);
             return fallbackAnswer(allowedAnswers);
         }
         ++m_next;
@@ -196,11 +197,11 @@ public:
     }
 
     std::optional<std::string> answerInput(const std::string &prompt) override {
-        return answerText(StepKind::Input, "input box not answered by the script: " + prompt);
+        return answerText(StepKind::Input, "richiesta di testo senza risposta nello script: " + prompt);
     }
 
     std::optional<std::string> answerFile(const std::string &caption) override {
-        return answerText(StepKind::File, "file chooser not answered by the script: " + caption);
+        return answerText(StepKind::File, "scelta di file senza risposta nello script: " + caption);
     }
 
     bool finished() const override { return m_next >= m_steps.size(); }
@@ -233,12 +234,12 @@ private:
     }
 
     static std::string where(const ScriptStep &s) {
-        return "line " + std::to_string(s.line) + " (" + s.source + ")";
+        return "riga " + std::to_string(s.line) + " (" + s.source + ")";
     }
 
     static std::string waitingNote(const ScriptStep *s) {
-        if (!s) return " (the script has no steps left)";
-        return " (the script is at " + where(*s) + ")";
+        if (!s) return " (lo script non ha altri passi)";
+        return " (lo script è alla " + where(*s) + ")";
     }
 
     static bool allows(const std::string &allowed, const std::string &answer) {
@@ -274,10 +275,10 @@ private:
         std::string list;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || !isTrackedWindow(w)) continue;
-            list += list.empty() ? " (open windows: \"" : ", \"";
+            list += list.empty() ? " (finestre aperte: \"" : ", \"";
             list += ss(w->windowTitle()) + "\"";
         }
-        return list.empty() ? " (no window is open)" : list + ")";
+        return list.empty() ? " (nessuna finestra aperta)" : list + ")";
     }
 
     // The newest visible window whose caption contains the text.
@@ -345,17 +346,17 @@ private:
         if (step) {
             switch (step->kind) {
             case StepKind::Window:
-                failRun(where(*step) + ": no window whose caption contains \"" + step->text +
-                        "\" was shown within " + waited + openWindows());
+                failRun(where(*step) + ": nessuna finestra con \"" + step->text +
+                        "\" nel titolo è comparsa entro " + waited + openWindows());
                 return;
             case StepKind::Answer:
-                failRun(where(*step) + ": no message box came within " + waited);
+                failRun(where(*step) + ": nessun messaggio è comparso entro " + waited);
                 return;
             case StepKind::Input:
-                failRun(where(*step) + ": no input box came within " + waited);
+                failRun(where(*step) + ": nessuna richiesta di testo è comparsa entro " + waited);
                 return;
             case StepKind::File:
-                failRun(where(*step) + ": no file chooser came within " + waited);
+                failRun(where(*step) + ": nessuna scelta di file è comparsa entro " + waited);
                 return;
             default:
                 schedule();
@@ -364,7 +365,7 @@ private:
         }
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible())
-            failRun("the script ended while the window " + ss(modal->windowTitle()) + " is still open");
+            failRun("lo script è finito con la finestra \"" + ss(modal->windowTitle()) + "\" ancora aperta");
     }
 
     // ----- steps on controls -----
@@ -372,9 +373,9 @@ private:
     [[noreturn]] static void stepFails(const std::string &message) { throw StepFailure{message}; }
 
     QWidget *target() const {
-        if (!m_target) stepFails("no target window: the script needs a 'window' step first");
+        if (!m_target) stepFails("nessuna finestra su cui agire: lo script deve prima indicarla con un passo 'window'");
         if (!m_target->isVisible())
-            stepFails("the window \"" + ss(m_target->windowTitle()) + "\" is no longer open");
+            stepFails("la finestra \"" + ss(m_target->windowTitle()) + "\" non è più aperta");
         return m_target;
     }
 
@@ -399,13 +400,13 @@ private:
     }
 
     static void usable(QWidget *win, QWidget *w, const std::string &name) {
-        if (!w->isVisibleTo(win)) stepFails("the control " + name + " is hidden");
-        if (!w->isEnabled()) stepFails("the control " + name + " is disabled");
+        if (!w->isVisibleTo(win)) stepFails("il controllo " + name + " è nascosto");
+        if (!w->isEnabled()) stepFails("il controllo " + name + " è disattivato");
     }
 
     static QWidget *needControl(QWidget *win, const std::string &name) {
         QWidget *w = controlByName(win, qs(name));
-        if (!w) stepFails("no control named " + name + " in the window " + windowName(win));
+        if (!w) stepFails("nessun controllo " + name + " nella finestra " + windowName(win));
         usable(win, w, name);
         return w;
     }
@@ -431,7 +432,7 @@ private:
         const QString wanted = qs(s.name);
         if (QWidget *w = controlByName(win, wanted)) {
             auto *button = qobject_cast<QAbstractButton *>(w);
-            if (!button) stepFails(s.name + " is not a button");
+            if (!button) stepFails(s.name + " non è un pulsante");
             usable(win, button, s.name);
             button->click();
             return;
@@ -455,11 +456,11 @@ private:
             auto *owner = qobject_cast<QWidget *>(action->parent());
             if (owner && owner->window() != win) continue;
             if (action->objectName() != wanted && !sameCaption(action->text(), wanted)) continue;
-            if (!action->isEnabled()) stepFails("the command " + s.name + " is disabled");
+            if (!action->isEnabled()) stepFails("il comando " + s.name + " è disattivato");
             action->trigger();
             return;
         }
-        stepFails("no button " + s.name + " in the window " + windowName(win));
+        stepFails("nessun pulsante " + s.name + " nella finestra " + windowName(win));
     }
 
     // The entry of a menu bar of the window, searched through the menus at any depth in menu order.
@@ -480,12 +481,12 @@ private:
             if (bar->window() != win) continue;
             QAction *action = menuEntry(bar->actions(), wanted);
             if (!action) continue;
-            if (action->menu()) stepFails(s.name + " is a menu, not one of its entries");
-            if (!action->isEnabled()) stepFails("the menu entry " + s.name + " is disabled");
+            if (action->menu()) stepFails(s.name + " è un menu, non una delle sue voci");
+            if (!action->isEnabled()) stepFails("la voce di menu " + s.name + " è disattivata");
             action->trigger();
             return;
         }
-        stepFails("no menu entry " + s.name + " in the window " + windowName(win));
+        stepFails("nessuna voce di menu " + s.name + " nella finestra " + windowName(win));
     }
 
     // The context menu of a control, opened as a right click in its middle would open it: the control's
@@ -495,15 +496,15 @@ private:
         QWidget *w = needControl(win, s.name);
         const QString wanted = qs(s.text);
         auto trigger = [&](QAction *action) {
-            if (!action) stepFails("no entry " + s.text + " in the context menu of " + s.name);
-            if (action->menu()) stepFails(s.text + " is a menu, not one of its entries");
-            if (!action->isEnabled()) stepFails("the context-menu entry " + s.text + " is disabled");
+            if (!action) stepFails("nessuna voce " + s.text + " nel menu contestuale di " + s.name);
+            if (action->menu()) stepFails(s.text + " è un menu, non una delle sue voci");
+            if (!action->isEnabled()) stepFails("la voce di menu contestuale " + s.text + " è disattivata");
             action->trigger();
         };
         switch (w->contextMenuPolicy()) {
         case Qt::ActionsContextMenu: trigger(menuEntry(w->actions(), wanted)); return;
         case Qt::NoContextMenu:
-        case Qt::PreventContextMenu: stepFails("the control " + s.name + " has no context menu");
+        case Qt::PreventContextMenu: stepFails("il controllo " + s.name + " non ha un menu contestuale");
         default: break;
         }
         QList<QMenu *> before;
@@ -528,7 +529,7 @@ private:
             trigger(action);
             return;
         }
-        stepFails("the control " + s.name + " opened no context menu");
+        stepFails("il controllo " + s.name + " non ha aperto un menu contestuale");
     }
 
     void type(const ScriptStep &s) {
@@ -536,40 +537,40 @@ private:
         QWidget *w = needControl(win, s.name);
         const QString text = qs(s.text);
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            if (edit->isReadOnly()) stepFails("the field " + s.name + " is read-only");
+            if (edit->isReadOnly()) stepFails("il campo " + s.name + " è di sola lettura");
             enterText(edit, text);
         } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
-            if (memo->isReadOnly()) stepFails("the field " + s.name + " is read-only");
+            if (memo->isReadOnly()) stepFails("il campo " + s.name + " è di sola lettura");
             memo->setPlainText(text);
         } else if (auto *memo = qobject_cast<QTextEdit *>(w)) {
-            if (memo->isReadOnly()) stepFails("the field " + s.name + " is read-only");
+            if (memo->isReadOnly()) stepFails("il campo " + s.name + " è di sola lettura");
             memo->setPlainText(text);
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             if (!combo->isEditable() || !combo->lineEdit())
-                stepFails("the list " + s.name + " takes no typing: use 'choose'");
+                stepFails("l'elenco " + s.name + " non accetta testo: usare 'choose'");
             enterText(combo->lineEdit(), text);
         } else if (auto *dateEdit = qobject_cast<QDateTimeEdit *>(w)) {
             QDateTime value = QDateTime::fromString(text, dateEdit->displayFormat());
             if (!value.isValid()) {
-                stepFails("\"" + s.text + "\" is not a value of the form " + ss(dateEdit->displayFormat()) +
-                          " for " + s.name);
+                stepFails("\"" + s.text + "\" non è un valore nella forma " + ss(dateEdit->displayFormat()) +
+                          " per " + s.name);
             }
             dateEdit->setDateTime(value);
             emit dateEdit->editingFinished();
         } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
             bool ok = false;
             int value = QString(text).remove(u'.').toInt(&ok);
-            if (!ok) stepFails("\"" + s.text + "\" is not a whole number for " + s.name);
+            if (!ok) stepFails("\"" + s.text + "\" non è un numero intero per " + s.name);
             spin->setValue(value);
             emit spin->editingFinished();
         } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
             bool ok = false;
             double value = QString(text).remove(u'.').replace(u',', u'.').toDouble(&ok);
-            if (!ok) stepFails("\"" + s.text + "\" is not a number for " + s.name);
+            if (!ok) stepFails("\"" + s.text + "\" non è un numero per " + s.name);
             spin->setValue(value);
             emit spin->editingFinished();
         } else {
-            stepFails(s.name + " is not a field that takes text");
+            stepFails(s.name + " non è un campo che accetta testo");
         }
     }
 
@@ -605,14 +606,14 @@ private:
                 }
             }
         }
-        if (!w) stepFails("no control named " + s.name + " in the window " + windowName(win));
+        if (!w) stepFails("nessun controllo " + s.name + " nella finestra " + windowName(win));
         usable(win, w, s.name);
 
         if (auto *combo = qobject_cast<QComboBox *>(w)) {
             QStringList items;
             for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
             int i = matchItem(items, wanted);
-            if (i < 0) stepFails("the list " + s.name + " has no item \"" + s.text + "\"");
+            if (i < 0) stepFails("l'elenco " + s.name + " non ha la voce \"" + s.text + "\"");
             combo->setCurrentIndex(i);
             emit combo->activated(i);
             emit combo->textActivated(combo->itemText(i));
@@ -622,7 +623,7 @@ private:
             QStringList items;
             for (int i = 0; i < tabs->count(); ++i) items << tabs->tabText(i);
             int i = matchItem(items, wanted);
-            if (i < 0) stepFails("the pages " + s.name + " have no page \"" + s.text + "\"");
+            if (i < 0) stepFails("le pagine " + s.name + " non hanno la pagina \"" + s.text + "\"");
             tabs->setCurrentIndex(i);
             return;
         }
@@ -630,21 +631,21 @@ private:
             QStringList items;
             for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
             int i = matchItem(items, wanted);
-            if (i < 0) stepFails("the list " + s.name + " has no item \"" + s.text + "\"");
+            if (i < 0) stepFails("l'elenco " + s.name + " non ha la voce \"" + s.text + "\"");
             list->setCurrentRow(i);
             emit list->itemClicked(list->item(i));
             return;
         }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             QAbstractItemModel *model = view->model();
-            if (!model) stepFails("the list " + s.name + " is empty");
+            if (!model) stepFails("l'elenco " + s.name + " è vuoto");
             while (model->canFetchMore(view->rootIndex())) model->fetchMore(view->rootIndex());
             const int column = view->currentIndex().isValid() ? view->currentIndex().column() : 0;
             QStringList items;
             for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
                 items << model->index(r, column, view->rootIndex()).data().toString();
             int r = matchItem(items, wanted);
-            if (r < 0) stepFails("the list " + s.name + " has no item \"" + s.text + "\"");
+            if (r < 0) stepFails("l'elenco " + s.name + " non ha la voce \"" + s.text + "\"");
             QModelIndex index = model->index(r, column, view->rootIndex());
             view->setCurrentIndex(index);
             view->scrollTo(index);
@@ -652,11 +653,11 @@ private:
         }
         // A radio group: a container of radio buttons, chosen by caption.
         QList<QRadioButton *> radios = w->findChildren<QRadioButton *>();
-        if (radios.isEmpty()) stepFails(s.name + " is not a list, a combo box or a radio group");
+        if (radios.isEmpty()) stepFails(s.name + " non è un elenco, una casella combinata o un gruppo di scelte");
         QStringList items;
         for (auto *r : radios) items << r->text();
         int i = matchItem(items, wanted);
-        if (i < 0) stepFails("the group " + s.name + " has no choice \"" + s.text + "\"");
+        if (i < 0) stepFails("il gruppo " + s.name + " non ha la scelta \"" + s.text + "\"");
         usable(win, radios[i], s.text);
         radios[i]->click();
     }
@@ -665,7 +666,7 @@ private:
         QWidget *win = target();
         QWidget *w = needControl(win, s.name);
         auto *button = qobject_cast<QAbstractButton *>(w);
-        if (!button || !button->isCheckable()) stepFails(s.name + " is not a check box");
+        if (!button || !button->isCheckable()) stepFails(s.name + " non è una casella di spunta");
         if (button->isChecked() != s.on) button->click();
     }
 
@@ -687,13 +688,13 @@ private:
         QWidget *win = target();
         QWidget *w = needControl(win, s.name);
         auto *view = qobject_cast<QAbstractItemView *>(w);
-        if (!view || !view->model()) stepFails(s.name + " is not a grid");
+        if (!view || !view->model()) stepFails(s.name + " non è una griglia");
         QAbstractItemModel *model = view->model();
         const QModelIndex root = view->rootIndex();
         const int row = s.row - 1;
         while (row >= model->rowCount(root) && model->canFetchMore(root)) model->fetchMore(root);
         if (row >= model->rowCount(root)) {
-            stepFails("the grid " + s.name + " has " + std::to_string(model->rowCount(root)) + " rows, not " +
+            stepFails("la griglia " + s.name + " ha " + std::to_string(model->rowCount(root)) + " righe, non " +
                       std::to_string(s.row));
         }
         int column = view->currentIndex().isValid() ? view->currentIndex().column() : -1;
@@ -713,7 +714,7 @@ private:
         QFileInfo info(qs(s.text));
         QDir().mkpath(info.absolutePath());
         if (!win->grab().save(info.absoluteFilePath(), "PNG"))
-            stepFails("cannot write the picture " + s.text);
+            stepFails("impossibile scrivere l'immagine " + s.text);
     }
 
     std::vector<ScriptStep> m_steps;
@@ -792,7 +793,7 @@ public:
 
     Q_INVOKABLE QString answerBox(const QString &tag, const QString &text, const QString &allowed) {
         if (!m_runner) {
-            failHere("box not answered by the script: " + ss(text) + " (no script is running)");
+            failHere("messaggio senza risposta nello script: " + ss(text) + " (nessuno script in esecuzione)");
             return QStringLiteral("Cancel");
         }
         return qs(m_runner->answerBox(ss(tag), ss(text), ss(allowed)));
@@ -838,7 +839,7 @@ public:
         parent()->setProperty(kScriptState, QVariantList{QString::fromLocal8Bit(path), 0, true});
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            failHere(std::string("cannot read the script ") + path);
+            failHere(std::string("impossibile leggere lo script ") + path);
             return;
         }
         std::stringstream text;
@@ -922,7 +923,7 @@ private:
             // Nobody could ever see or close it: the call fails now instead of waiting.
             QPointer<QWidget> window = w;
             QTimer::singleShot(0, this, [window] { closeWindow(window); });
-            failHere("Nessuno schermo disponibile per la finestra \"" + ss(w->windowTitle()) +
+            failHere("Nessuno schermo disponibile" + noScreenReason() + " per la finestra \"" + ss(w->windowTitle()) +
                      "\": senza schermo serve uno script che la guidi (BPX_UI_SCRIPT=FILE)");
         }
     }
@@ -1096,11 +1097,10 @@ QApplication *ensureApplication() {
     QCoreApplication *core = QCoreApplication::instance();
     auto *app = qobject_cast<QApplication *>(core);
     if (!app) {
-        if (core) throw Error("the program's application object cannot show windows (it is not a QApplication)");
-        // Without a display a window could never be shown: fall back to the offscreen platform.
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
-            !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (core) throw Error("l'applicazione del programma non può mostrare finestre (non è una QApplication)");
+        // Without a display that answers a window could never be shown, and Qt would end the host:
+        // fall back to the offscreen platform.
+        choosePlatform();
         prepareRuntimeFolder();
         // The application outlives the library when the host unloads it: its arguments are on the heap,
         // never in the library's own memory.
@@ -1108,6 +1108,7 @@ QApplication *ensureApplication() {
         auto **argv = new char *[2] { ::strdup("BrinaPX"), nullptr };
         app = new QApplication(*argc, argv);   // kept for the life of the process
     }
+    markPlatform(app);
     ensureHub();
     Automation::startFromEnvironment();
     return app;
@@ -1176,7 +1177,7 @@ void Automation::startFromEnvironment() {
 void Automation::start(const std::string &scriptPath) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
-        fail("cannot read the script " + scriptPath);
+        fail("impossibile leggere lo script " + scriptPath);
         return;
     }
     std::stringstream text;

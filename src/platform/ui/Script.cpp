@@ -28,7 +28,7 @@ std::string stripComment(const std::string &line) {
 }
 
 [[noreturn]] void bad(int line, const std::string &what) {
-    throw Error("script line " + std::to_string(line) + ": " + what);
+    throw Error("script, riga " + std::to_string(line) + ": " + what);
 }
 
 // A text in double quotes: quotes removed, "" read as one quote. Returns false when unterminated.
@@ -61,7 +61,7 @@ struct Cursor {
         std::string w;
         if (rest[0] == '"') {
             size_t end = 0;
-            if (!unquote(rest, 0, &w, &end)) bad(line, "missing closing quote");
+            if (!unquote(rest, 0, &w, &end)) bad(line, "virgolette non chiuse");
             rest = rest.substr(end);
             return w;
         }
@@ -80,7 +80,7 @@ struct Cursor {
         if (!t.empty() && t[0] == '"') {
             std::string inner;
             size_t end = 0;
-            if (!unquote(t, 0, &inner, &end)) bad(line, "missing closing quote");
+            if (!unquote(t, 0, &inner, &end)) bad(line, "virgolette non chiuse");
             if (end == t.size()) {
                 quotedRest = true;
                 return inner;
@@ -108,70 +108,70 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
     step.source = trim(content);
     std::string verb = c.word();
     auto found = stepNames().find(lower(verb));
-    if (found == stepNames().end()) bad(lineNo, "unknown step '" + verb + "'");
+    if (found == stepNames().end()) bad(lineNo, "passo sconosciuto '" + verb + "'");
     step.kind = found->second;
 
     auto need = [&](const std::string &value, const char *what) {
-        if (value.empty()) bad(lineNo, std::string("'") + verb + "' needs " + what);
+        if (value.empty()) bad(lineNo, std::string("'") + verb + "' vuole " + what);
     };
 
     switch (step.kind) {
     case StepKind::Window:
         step.text = c.tail();
-        need(step.text, "a window caption");
+        need(step.text, "il titolo di una finestra");
         break;
     case StepKind::Click:
         step.name = c.tail();
-        need(step.name, "a button name or caption");
+        need(step.name, "il nome o la scritta di un pulsante");
         break;
     case StepKind::Menu:
         step.name = c.tail();
-        need(step.name, "a menu entry name or caption");
+        need(step.name, "il nome o la scritta di una voce di menu");
         break;
     case StepKind::Popup:
         step.name = c.word();
-        need(step.name, "a control name");
+        need(step.name, "il nome di un controllo");
         step.text = c.tail();
-        need(step.text, "a context-menu entry");
+        need(step.text, "una voce del menu contestuale");
         break;
     case StepKind::Type:
         step.name = c.word();
-        need(step.name, "a control name");
+        need(step.name, "il nome di un controllo");
         step.text = c.tail();      // may be empty: clears the control
         break;
     case StepKind::Choose:
         step.name = c.word();
-        need(step.name, "a control name");
+        need(step.name, "il nome di un controllo");
         step.text = c.tail();
-        need(step.text, "an item");
+        need(step.text, "una voce");
         break;
     case StepKind::Check: {
         step.name = c.word();
-        need(step.name, "a control name");
+        need(step.name, "il nome di un controllo");
         std::string v = c.tail();
         if (lower(v) == "on") step.on = true;
         else if (lower(v) == "off") step.on = false;
-        else bad(lineNo, "'check' needs on or off, not '" + v + "'");
+        else bad(lineNo, "'check' vuole on oppure off, non '" + v + "'");
         break;
     }
     case StepKind::Key: {
         step.name = c.word();
-        need(step.name, "a control name");
+        need(step.name, "il nome di un controllo");
         step.text = c.tail();
-        need(step.text, "a key");
+        need(step.text, "un tasto");
         int key = 0, mods = 0;
         std::string txt;
-        if (!keyFromName(step.text, &key, &mods, &txt)) bad(lineNo, "unknown key '" + step.text + "'");
+        if (!keyFromName(step.text, &key, &mods, &txt)) bad(lineNo, "tasto sconosciuto '" + step.text + "'");
         break;
     }
     case StepKind::Grid: {
         step.name = c.word();
-        need(step.name, "a grid name");
+        need(step.name, "il nome di una griglia");
         std::string v = c.tail();
-        need(v, "a row number");
+        need(v, "un numero di riga");
         char *end = nullptr;
         long row = std::strtol(v.c_str(), &end, 10);
-        if (*end != '\0' || row < 1) bad(lineNo, "'grid' needs a row number from 1, not '" + v + "'");
+        if (*end != '\0' || row < 1) bad(lineNo, "'grid' vuole un numero di riga da 1 in su, non '" + v + "'");
         step.row = static_cast<int>(row);
         break;
     }
@@ -182,7 +182,7 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
         else if (a == "no") step.text = "No";
         else if (a == "ok") step.text = "OK";
         else if (a == "cancel") step.text = "Cancel";
-        else bad(lineNo, "'answer' needs Yes, No, OK or Cancel, not '" + word + "'");
+        else bad(lineNo, "'answer' vuole Yes, No, OK oppure Cancel, non '" + word + "'");
         step.expect = c.tail();
         break;
     }
@@ -193,14 +193,14 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
             step.cancel = true;
             step.text.clear();
         }
-        if (step.kind == StepKind::File && !step.cancel) need(step.text, "a path or Cancel");
+        if (step.kind == StepKind::File && !step.cancel) need(step.text, "un percorso oppure Cancel");
         break;
     case StepKind::Close:
-        if (!trim(c.rest).empty()) bad(lineNo, "'close' takes no argument");
+        if (!trim(c.rest).empty()) bad(lineNo, "'close' non vuole argomenti");
         break;
     case StepKind::Shot:
         step.text = c.tail();
-        need(step.text, "a file path");
+        need(step.text, "il percorso di un file");
         break;
     }
     return step;

@@ -1,6 +1,7 @@
 // Pieces shared by the automation runner and the dialogs, not meant for the rest of the library.
 #pragma once
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Display.h"
 
 #include <QString>
 
@@ -36,7 +37,7 @@ std::unique_ptr<QInputDialog> makeInputDialog(const std::string &caption, const 
 // The failure of a box that nobody could answer: headless, and no script running. It may end a call of
 // the library, so it is written for the host's user, in Italian.
 inline std::string noScreenForBox(const std::string &text) {
-    return "Nessuno schermo disponibile per rispondere al messaggio \"" + text +
+    return "Nessuno schermo disponibile" + noScreenReason() + " per rispondere al messaggio \"" + text +
            "\": senza schermo serve uno script che lo guidi (BPX_UI_SCRIPT=FILE)";
 }
 

@@ -93,6 +93,7 @@ TEST(Expressions, RefuseWhatTheyCannotRead) {
         {"(Page()", "manca \")\" alla posizione 8"},
         {"RagSoc Cap", "testo inatteso alla posizione 8"},
         {"Fstr$(1,\"--\"", "manca \")\" dopo gli argomenti di Fstr$ alla posizione 13"},
+        {"1.2.3 + 1", "numero non valido \"1.2.3\" alla posizione 1"},
     };
     for (const auto &c : parseErrors) {
         SCOPED_TRACE(c.source);

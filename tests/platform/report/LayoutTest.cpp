@@ -7,13 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bpx::report;
 
 namespace {
 
 const std::string Q = "\xC2\xA8";   // the quote character 168
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 TEST(LayoutText, SectionsNestByIndentation) {
     const std::string text =
@@ -135,7 +144,22 @@ TEST(LayoutModel, ErrorsNameTheFileAndThePlace) {
         {"[Object]\n ObjectID=1\n ObjectName=Testo\n Rect=(1,2)\n", "PROVA.lst [Object] Testo: Rect non valido"},
         {"[Object]\n ObjectID=6\n ObjectName=Elenco\n Rect=(1,2,3,4)\n", "PROVA.lst [Object] Elenco: la tabella non ha righe di dettaglio [Columns]"},
         {"[Object]\n ObjectID=1\n ObjectName=Testo\n Rect=(1,2,3,4)\n [Lines]\n  ,Text=" + Q + "\"aperto" + Q + "\n",
-         "PROVA.lst [Object] Testo: Espressione \"\"aperto\": testo tra virgolette non chiuso alla posizione 8"},
+         "PROVA.lst [Object] Testo, riga 6: Espressione \"\"aperto\": testo tra virgolette non chiuso alla posizione 8"},
+        // Nesting that would exhaust the stack, and a number no double holds: refused with the line.
+        {"[Object]\n ObjectID=1\n ObjectName=Testo\n Rect=(1,2,3,4)\n Condition=" + std::string(10000, '(') + "1" +
+             std::string(10000, ')') + "\n",
+         "PROVA.lst [Object] Testo, riga 5: Espressione \"" + std::string(80, '(') +
+             "...\": annidamento oltre 200 livelli alla posizione 201"},
+        {"[Layout]\n xSize=100000\n ySize=100000\n[Layer]\n Name=Base\n\n Condition=" + repeated("not ", 5000) + "True\n",
+         "PROVA.lst [Layer] Base, riga 7: Espressione \"" + repeated("not ", 20) +
+             "...\": annidamento oltre 200 livelli alla posizione 800"},
+        {"[Layout]\n xSize=100000\n ySize=100000\n[SumVariables]\n @Sum01=@Sum01;1;" + repeated("1+", 300) + "1\n",
+         "PROVA.lst [SumVariables] @Sum01, riga 5: Espressione \"" + repeated("1+", 40) +
+             "...\": annidamento oltre 200 livelli alla posizione 402"},
+        {"[Object]\n ObjectID=6\n ObjectName=Elenco\n Rect=(1,2,3,4)\n [Columns1]\n  ,Text=" + Q +
+             std::string(400, '9') + Q + "\n",
+         "PROVA.lst [Object] Elenco [Columns1], riga 6: Espressione \"" + std::string(80, '9') +
+             "...\": numero fuori dai limiti alla posizione 1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -159,6 +183,41 @@ TEST(LayoutModel, FilesInWindows1252ReadLikeUtf8) {
     }
     EXPECT_EQ(bpx::test::messageOf([&] { Layout::load(dir.file("manca.lst")); }),
               "Impossibile leggere il file " + dir.file("manca.lst"));
+}
+
+// A layout is read only from a regular file of a sane size: a link to a device, a pipe nobody writes
+// and a folder are refused at once, a huge file before it is read.
+TEST(LayoutModel, OnlyRegularFilesOfASaneSizeAreRead) {
+    bpx::test::TempDir dir;
+    const std::string zero = dir.file("ZERO.lst"), fifo = dir.file("FIFO.lst"), folder = dir.file("CARTELLA.lst"),
+                      huge = dir.file("ENORME.lst"), limit = dir.file("LIMITE.lst");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    std::filesystem::resize_file((std::ofstream(huge), huge), kMaxLayoutBytes + 1);
+    {
+        std::ofstream out(limit, std::ios::binary);
+        out << "[Layout]\n xSize=100000\n ySize=100000\n;";
+        out << std::string(static_cast<size_t>(kMaxLayoutBytes) - 39, 'x') << "\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(limit), static_cast<std::uintmax_t>(kMaxLayoutBytes));
+    const std::string notRegular = " non è un file normale: un report si legge solo da un file normale";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {zero, "Il file " + zero + notRegular},
+        {fifo, "Il file " + fifo + notRegular},
+        {folder, "Il file " + folder + notRegular},
+        {huge, "Il file " + huge + " è troppo grande per un report (più di 10 MB)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(bpx::test::messageOf([&] { Layout::load(c.path); }), c.message);
+    }
+    // A link to a regular file reads as the file; a file of exactly the limit is still a layout.
+    ASSERT_EQ(::symlink(limit.c_str(), dir.file("COLLEGATO.lst").c_str()), 0);
+    EXPECT_EQ(Layout::load(dir.file("COLLEGATO.lst")).pageWidth, 100000);
 }
 
 } // namespace

@@ -85,15 +85,15 @@ struct RefusedCase {
 TEST_F(Boxes, BoxesTheScriptDoesNotAnswerFail) {
     const RefusedCase cases[] = {
         {"answer Yes Cancellare", "Confermare contabilizzazione fatture?", Buttons::YesNo,
-         "line 1 (answer Yes Cancellare): the box does not contain \"Cancellare\": Confermare contabilizzazione fatture?"},
+         "riga 1 (answer Yes Cancellare): il messaggio non contiene \"Cancellare\": Confermare contabilizzazione fatture?"},
         {"window Ricerca causale", "Confermare contabilizzazione fatture?", Buttons::YesNo,
-         "box not answered by the script: Confermare contabilizzazione fatture? (the script is at line 1 (window Ricerca causale))"},
+         "messaggio senza risposta nello script: Confermare contabilizzazione fatture? (lo script è alla riga 1 (window Ricerca causale))"},
         {"", "Per proseguire selezionare una serie", Buttons::Ok,
-         "box not answered by the script: Per proseguire selezionare una serie (the script has no steps left)"},
+         "messaggio senza risposta nello script: Per proseguire selezionare una serie (lo script non ha altri passi)"},
         {"input 12", "Confermare?", Buttons::YesNo,
-         "box not answered by the script: Confermare? (the script is at line 1 (input 12))"},
+         "messaggio senza risposta nello script: Confermare? (lo script è alla riga 1 (input 12))"},
         {"answer Yes", "Operazione eseguita", Buttons::Ok,
-         "line 1 (answer Yes): Yes is not a button of the box (OK): Operazione eseguita"},
+         "riga 1 (answer Yes): Yes non è un pulsante del messaggio (OK): Operazione eseguita"},
     };
     for (const RefusedCase &c : cases) {
         failures.clear();
@@ -141,7 +141,7 @@ TEST_F(Boxes, AnInputBoxWhereTheScriptAnswersAMessageFails) {
     EXPECT_EQ(inputBox("RICERCA PER CODICE", "Inserisci il codice IVA:"), std::nullopt);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0],
-              "input box not answered by the script: Inserisci il codice IVA: (the script is at line 1 (answer Yes))");
+              "richiesta di testo senza risposta nello script: Inserisci il codice IVA: (lo script è alla riga 1 (answer Yes))");
 }
 
 TEST_F(Boxes, FileChoosers) {
@@ -170,8 +170,8 @@ TEST_F(Boxes, BadScriptsFailBeforeRunning) {
     Automation::start("/nonexistent/script.txt");
     Automation::startFromText("window Dialog\nclik OKBtn\n");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0], "cannot read the script /nonexistent/script.txt");
-    EXPECT_EQ(failures[1], "script line 2: unknown step 'clik'");
+    EXPECT_EQ(failures[0], "impossibile leggere lo script /nonexistent/script.txt");
+    EXPECT_EQ(failures[1], "script, riga 2: passo sconosciuto 'clik'");
     EXPECT_EQ(Automation::instance(), nullptr);
 }
 

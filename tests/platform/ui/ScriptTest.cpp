@@ -114,20 +114,20 @@ TEST(Script, MistakesNameTheirLine) {
         std::string message;
     };
     const Bad cases[] = {
-        {"window A\nclik OKBtn", "script line 2: unknown step 'clik'"},
-        {"window", "script line 1: 'window' needs a window caption"},
-        {"click", "script line 1: 'click' needs a button name or caption"},
-        {"menu", "script line 1: 'menu' needs a menu entry name or caption"},
-        {"popup DBGrid1", "script line 1: 'popup' needs a context-menu entry"},
-        {"check CheckX maybe", "script line 1: 'check' needs on or off, not 'maybe'"},
-        {"grid DBGrid1 0", "script line 1: 'grid' needs a row number from 1, not '0'"},
-        {"grid DBGrid1 due", "script line 1: 'grid' needs a row number from 1, not 'due'"},
-        {"\n\nanswer Forse", "script line 3: 'answer' needs Yes, No, OK or Cancel, not 'Forse'"},
-        {"key Edit1 F13", "script line 1: unknown key 'F13'"},
-        {"type Edit1 \"open", "script line 1: missing closing quote"},
-        {"close now", "script line 1: 'close' takes no argument"},
-        {"file", "script line 1: 'file' needs a path or Cancel"},
-        {"choose ComboX", "script line 1: 'choose' needs an item"},
+        {"window A\nclik OKBtn", "script, riga 2: passo sconosciuto 'clik'"},
+        {"window", "script, riga 1: 'window' vuole il titolo di una finestra"},
+        {"click", "script, riga 1: 'click' vuole il nome o la scritta di un pulsante"},
+        {"menu", "script, riga 1: 'menu' vuole il nome o la scritta di una voce di menu"},
+        {"popup DBGrid1", "script, riga 1: 'popup' vuole una voce del menu contestuale"},
+        {"check CheckX maybe", "script, riga 1: 'check' vuole on oppure off, non 'maybe'"},
+        {"grid DBGrid1 0", "script, riga 1: 'grid' vuole un numero di riga da 1 in su, non '0'"},
+        {"grid DBGrid1 due", "script, riga 1: 'grid' vuole un numero di riga da 1 in su, non 'due'"},
+        {"\n\nanswer Forse", "script, riga 3: 'answer' vuole Yes, No, OK oppure Cancel, non 'Forse'"},
+        {"key Edit1 F13", "script, riga 1: tasto sconosciuto 'F13'"},
+        {"type Edit1 \"open", "script, riga 1: virgolette non chiuse"},
+        {"close now", "script, riga 1: 'close' non vuole argomenti"},
+        {"file", "script, riga 1: 'file' vuole un percorso oppure Cancel"},
+        {"choose ComboX", "script, riga 1: 'choose' vuole una voce"},
     };
     for (const Bad &c : cases) {
         try {

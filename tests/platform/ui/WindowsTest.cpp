@@ -140,9 +140,9 @@ TEST_F(Windows, MenuEntriesByNameOrCaption) {
     EXPECT_EQ(w.searches, 3);
 
     const std::pair<std::string, std::string> wrong[] = {
-        {"menu Inesistente", "line 2 (menu Inesistente): no menu entry Inesistente in the window \"Menu di prova\""},
-        {"menu Altre", "line 2 (menu Altre): Altre is a menu, not one of its entries"},
-        {"menu Disattivata", "line 2 (menu Disattivata): the menu entry Disattivata is disabled"},
+        {"menu Inesistente", "riga 2 (menu Inesistente): nessuna voce di menu Inesistente nella finestra \"Menu di prova\""},
+        {"menu Altre", "riga 2 (menu Altre): Altre è un menu, non una delle sue voci"},
+        {"menu Disattivata", "riga 2 (menu Disattivata): la voce di menu Disattivata è disattivata"},
     };
     for (const auto &[step, failure] : wrong) {
         failures.clear();
@@ -200,9 +200,9 @@ TEST_F(Windows, PopupStepTriggersAContextMenuEntry) {
     EXPECT_FALSE(w.menu->isVisible());
 
     const std::pair<std::string, std::string> wrong[] = {
-        {"popup DBGrid1 Incolla", "line 2 (popup DBGrid1 Incolla): no entry Incolla in the context menu of DBGrid1"},
-        {"popup DBGrid1 Precedente", "line 2 (popup DBGrid1 Precedente): the context-menu entry Precedente is disabled"},
-        {"popup EditSenzaMenu Copia", "line 2 (popup EditSenzaMenu Copia): the control EditSenzaMenu has no context menu"},
+        {"popup DBGrid1 Incolla", "riga 2 (popup DBGrid1 Incolla): nessuna voce Incolla nel menu contestuale di DBGrid1"},
+        {"popup DBGrid1 Precedente", "riga 2 (popup DBGrid1 Precedente): la voce di menu contestuale Precedente è disattivata"},
+        {"popup EditSenzaMenu Copia", "riga 2 (popup EditSenzaMenu Copia): il controllo EditSenzaMenu non ha un menu contestuale"},
     };
     w.show();
     for (const auto &[step, failure] : wrong) {
@@ -221,14 +221,14 @@ TEST_F(Windows, StepsThatCannotBeDoneFail) {
     };
     const Case cases[] = {
         {"click Inesistente",
-         "line 2 (click Inesistente): no button Inesistente in the window \"Prova comandi - Ditta: DEMO\""},
-        {"click ButtonEsegui", "line 2 (click ButtonEsegui): the control ButtonEsegui is disabled"},
-        {"click Esegui", "line 2 (click Esegui): the control Esegui is disabled"},
-        {"type Griglia abc", "line 2 (type Griglia abc): Griglia is not a field that takes text"},
-        {"choose ComboSerie Quarta", "line 2 (choose ComboSerie Quarta): the list ComboSerie has no item \"Quarta\""},
-        {"grid Griglia 6", "line 2 (grid Griglia 6): the grid Griglia has 5 rows, not 6"},
-        {"check EditNote on", "line 2 (check EditNote on): EditNote is not a check box"},
-        {"key Nessuno F2", "line 2 (key Nessuno F2): no control named Nessuno in the window \"Prova comandi - Ditta: DEMO\""},
+         "riga 2 (click Inesistente): nessun pulsante Inesistente nella finestra \"Prova comandi - Ditta: DEMO\""},
+        {"click ButtonEsegui", "riga 2 (click ButtonEsegui): il controllo ButtonEsegui è disattivato"},
+        {"click Esegui", "riga 2 (click Esegui): il controllo Esegui è disattivato"},
+        {"type Griglia abc", "riga 2 (type Griglia abc): Griglia non è un campo che accetta testo"},
+        {"choose ComboSerie Quarta", "riga 2 (choose ComboSerie Quarta): l'elenco ComboSerie non ha la voce \"Quarta\""},
+        {"grid Griglia 6", "riga 2 (grid Griglia 6): la griglia Griglia ha 5 righe, non 6"},
+        {"check EditNote on", "riga 2 (check EditNote on): EditNote non è una casella di spunta"},
+        {"key Nessuno F2", "riga 2 (key Nessuno F2): nessun controllo Nessuno nella finestra \"Prova comandi - Ditta: DEMO\""},
     };
     for (const Case &c : cases) {
         failures.clear();
@@ -244,7 +244,7 @@ TEST_F(Windows, StepsThatCannotBeDoneFail) {
 TEST_F(Windows, ControlStepsNeedATargetWindow) {
     Automation::startFromText("click OKBtn");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(failures[0], "line 1 (click OKBtn): no target window: the script needs a 'window' step first");
+    EXPECT_EQ(failures[0], "riga 1 (click OKBtn): nessuna finestra su cui agire: lo script deve prima indicarla con un passo 'window'");
 }
 
 TEST_F(Windows, WindowStepWaitsForAWindowShownLater) {
@@ -284,14 +284,14 @@ TEST_F(Windows, AWindowThatNeverComesFails) {
     other.show();
     Automation::startFromText("window Mai vista\n");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(failures[0], "line 1 (window Mai vista): no window whose caption contains \"Mai vista\" was shown "
-                           "within 2 s (open windows: \"Altra finestra\")");
+    EXPECT_EQ(failures[0], "riga 1 (window Mai vista): nessuna finestra con \"Mai vista\" nel titolo è comparsa "
+                           "entro 2 s (finestre aperte: \"Altra finestra\")");
 }
 
 TEST_F(Windows, ABoxAwaitedThatNeverComesFails) {
     Automation::startFromText("answer Yes\n");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(failures[0], "line 1 (answer Yes): no message box came within 2 s");
+    EXPECT_EQ(failures[0], "riga 1 (answer Yes): nessun messaggio è comparso entro 2 s");
 }
 
 TEST_F(Windows, WindowsAreInTheTranscriptWithoutScript) {
@@ -366,7 +366,7 @@ TEST_F(Windows, ScriptEndingWhileAModalWindowIsOpenFails) {
     Automation::startFromText("window Dialog\ntype Edit1 abc\n");
     EXPECT_EQ(dialog.exec(), 2);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], "the script ended while the window Dialog is still open");
+    EXPECT_EQ(failures[0], "lo script è finito con la finestra \"Dialog\" ancora aperta");
 }
 
 // ----- the input dialogs -----
