@@ -65,16 +65,6 @@ std::string formatFloat(double value) {
     return s;
 }
 
-std::string formatAmount(double value, int decimals) {
-    char buf[64];
-    const double rounded = Arrotonda(decimals, value);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded == 0 ? 0.0 : rounded);
-    std::string s = buf;
-    for (char &c : s)
-        if (c == '.') c = ',';
-    return s;
-}
-
 namespace {
 
 bool allDigits(const std::string &s) {

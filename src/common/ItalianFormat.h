@@ -20,11 +20,6 @@ std::string formatNumber(double value, const std::string &pattern);
 // thousands separators ("12,5", "22", "-0,01"): how a float field reads as text.
 std::string formatFloat(double value);
 
-// An amount with exactly its decimals (2 in euro, 0 in lire), rounded once as the product rounds
-// (Arrotonda), "," as decimal separator and no thousands separators: "40009628,40", "-0,01", "1500".
-// Sums of float amounts carry binary noise (40009628,4000081) that an amount never shows.
-std::string formatAmount(double value, int decimals);
-
 // A number as a user writes it, the one reading of number texts in the library. "," is the decimal
 // separator and "." separates thousands, but only before groups of exactly three digits that follow a
 // first group of one to three ("1.234.567,5", "1.000"). A single "." that cannot be a thousands

@@ -687,7 +687,7 @@ bool TAraQueryForm::Esegui(bool copia) {
     m_motore->modoCopia = copia;
     bool esito = false;
     try {
-        esito = m_motore->EseguiInterrogazione(e);
+        esito = m_motore->TestQueryCollegate() && m_motore->EseguiInterrogazione(e);
     } catch (const std::exception &ex) {
         ui::showError(ex.what());
     }

@@ -88,6 +88,7 @@ public:
     // Successive queries (store mode only).
     static constexpr const char *kSoloArchivioStorico = "Operazione possibile solo in modalità Archivio Storico";
     static constexpr const char *kEliminoSuccessiva = "Elimino la query successiva?";
+    static constexpr const char *kEliminoAffiancata = "Elimino l'ultima query affiancata?";
     static constexpr const char *kSoloUltimaSuccessiva = "Attenzione: Si può eliminare soltanto l'ultima query successiva!";
     bool PassaAQuerySuccessiva();
     bool PassaAQueryPrecedente(bool chiedi);

@@ -6,6 +6,7 @@
 
 #include "common/ItalianFormat.h"
 #include "platform/ui/Dialogs.h"
+#include "query/AffiancQForm.h"
 #include "query/AggiungiForm.h"
 #include "query/BloccaQForm.h"
 #include "query/CampiVisForm.h"
@@ -51,6 +52,15 @@ void TAraQueryForm::EseguiComando(const std::string &comando) {
             blocco.exec();
             RileggiDefinizione();
             VaiUltimaRiga();
+        } else if (comando == TElabAvanForm::kQueryAffiancata) {
+            TAffiancQForm affianca(this, m_ambiente, m_motore->SorgenteCorrente(), *m_intTmp, m_stato.affiancata);
+            affianca.setCollegamento(m_motore.get(), m_chiave.codice2);
+            if (affianca.exec() == 1) RileggiDefinizione();
+        } else if (comando == TElabAvanForm::kTogliQueryAffiancata) {
+            if (ui::messageBox(kEliminoAffiancata, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) == ui::Answer::Ok) {
+                m_stato.affiancata = EliminaUltimaQueryAffiancata(*m_intTmp);
+                RileggiDefinizione();
+            }
         } else if (comando == TElabAvanForm::kPassaPrecedente) {
             PassaAQueryPrecedente(true);
         } else if (comando == TElabAvanForm::kPassaSuccessiva) {

@@ -171,7 +171,7 @@ SorgenteQuery TFunzQuerForm::SorgenteCorrente() const {
     if (livello <= 0) return m_tabella;
     char nome[32];
     std::snprintf(nome, sizeof nome, "RSUCC%02d.DB", livello - 1);
-    return {joinPath(m_ambiente.tabTempDir, kCartellaRispSucc), nome};
+    return {joinPath(m_ambiente.tabTempDir, cartellaSuccessive), nome};
 }
 
 std::string DirectoryTabella(const AmbienteQuery &ambiente, const std::string &condizione) {
@@ -523,7 +523,7 @@ bool TFunzQuerForm::EseguiBlocchi(const Definizione &righe, const SorgenteQuery 
         }
     }
     if (modo != "AFFIANCA CON BUCHI" && modo != "AFFIANCA SENZA BUCHI" && modo != "APPENDI") return false;
-    return Affianca && Affianca(modo, blocchi);
+    return Affianca ? Affianca(modo, blocchi) : CuciRisposte(modo, blocchi);
 }
 
 void TFunzQuerForm::CopiaRisposta(const std::string &directory, const std::string &file) {

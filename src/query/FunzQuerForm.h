@@ -133,13 +133,40 @@ public:
     // Copies the current answer into a new table (replacing one of that name).
     void CopiaRisposta(const std::string &directory, const std::string &file);
 
-    // Stitches the block answers R01.DB... of a side-by-side query into the answer by the text of the
-    // last block end ("AFFIANCA CON BUCHI", "AFFIANCA SENZA BUCHI", "APPENDI"); false when it cannot.
+    // The stitches of a side-by-side query over the block answers R01.DB ... (CuciTabelle.cpp).
+    static constexpr const char *kNonCompatibili = "Attenzione: Le tabelle di Risposta non sono compatibili per essere appese!";
+    bool CuciRisposte(const std::string &modo, int blocchi);
+    bool CuciTabelleSenzaBuchi(int blocchi);
+    bool CuciTabelleConBuchi(int blocchi);
+    bool AppendiTabelleCompatibili(int blocchi);
+    bool AppendiTabelle(int blocchi);
+    // A shown field of the first block marked common (Mostra 6), named with or without its alias.
+    bool CampoComune(const std::string &nome);
+
+    // Linked answers: the answers of catalogue queries (STOQUER.DB) used as substituting tables, kept
+    // as QUERY\RISPTMP\QCOLLEG\NNNN.DB and computed only while missing.
+    static constexpr const char *kCartellaQCaten = "QUERY\\RISPTMP\\QCATEN";
+    static constexpr const char *kErroreCollegate = "Errore di esecuzione query collegate";
+    static constexpr const char *kErroreCollegata = "Errore in esecuzione della query collegata";
+    // Materialises every linked answer the definition names; false (with the message) when one fails.
+    bool TestQueryCollegate();
+    // The file of the linked answer of a catalogue code ("0012.DB"), computed when missing.
+    std::optional<SorgenteQuery> RispostaCollegata(double codice);
+    // Runs catalogue query X and its successive queries; the last answer is left in `risposta`.
+    bool OttieniUltimaRisposta(double codice, const SorgenteQuery &tabella, RispostaQuery &risposta);
+    // The catalogue's main table of a code; nullopt when the code is not in the catalogue.
+    std::optional<SorgenteQuery> TabellaCatalogo(double codice) const;
+
+    // When set, stitches the block answers in place of the engine's own stitches (CuciRisposte).
     std::function<bool(const std::string &modo, int blocchi)> Affianca;
 
     RispostaQuery &TabRispTmp() { return m_risposta; }
     std::array<int, 256> &raggruppa() { return m_raggruppa; }
     int livello = 0;
+    // Where the block answers and the answers of earlier chain steps lie, under the temporary root: the
+    // query window's folders, or the linked-answer area while a catalogue query runs.
+    std::string cartellaBlocchi = kCartellaRispTab;
+    std::string cartellaSuccessive = kCartellaRispSucc;
     bool ordinamentoApplicato = false;
     bool modoCopia = false;
     // The statement of the last build in copy mode, its table names relative to the data directory.

@@ -29,6 +29,7 @@ public:
         });
     }
     std::function<void(int riga)> scambia;
+    std::function<bool(int tasto)> altroTasto;   // other keys (Qt::Key_...); true when handled
 
     // Shows the rows; `sfondo` gives each row's colour (invalid: the normal one).
     void Mostra(const std::vector<std::vector<std::string>> &righe, const std::function<QColor(int)> &sfondo = {}) {
@@ -50,6 +51,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override {
         if (event->key() == Qt::Key_F3 && scambia) {
             if (currentRow() >= 0) scambia(currentRow());
+            event->accept();
+            return;
+        }
+        if (altroTasto && altroTasto(event->key())) {
             event->accept();
             return;
         }

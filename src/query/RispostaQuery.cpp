@@ -1,10 +1,12 @@
 // The answer of a query, read whole through the local SQL dialect.
 #include "query/RispostaQuery.h"
 
+#include "common/Arrotonda.h"
 #include "common/ItalianFormat.h"
 #include "common/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QString>
 
 namespace bpx::query {
@@ -26,7 +28,14 @@ std::string NomeDistinto(const std::string &nome, const std::vector<std::string>
 
 std::string TestoNumero(double valore, FieldType tipo) {
     // the amount's decimals will come from its own type once amounts carry one
-    if (tipo == FieldType::Currency || tipo == FieldType::Bcd) return formatAmount(valore, 2);
+    if (tipo == FieldType::Currency || tipo == FieldType::Bcd) return formatNumber(valore, "0.00");
+    // A sum of float amounts drifts from its decimal value by far less than its 15 significant digits
+    // show (40009628,4000081 for 40009628,4): a value within a millionth of a millionth of one with at
+    // most four decimals is that value.
+    for (int decimali = 0; decimali <= 4; ++decimali) {
+        const double arrotondato = Arrotonda(decimali, valore);
+        if (std::fabs(arrotondato - valore) <= 1e-12 * std::fabs(valore)) return formatFloat(arrotondato);
+    }
     return formatFloat(valore);
 }
 

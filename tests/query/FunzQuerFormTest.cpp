@@ -224,6 +224,24 @@ TEST_F(FunzQuerFormTest, SommaProgressivaEInteri) {
     EXPECT_TRUE(Table::exists(joinPath(tempDir, "QUERY/RISPTMP/INTERO"), "INTERO.DB"));
 }
 
+TEST(TestoNumero, SommeSenzaRumoreEImportiConDecimali) {
+    const struct {
+        double valore;
+        FieldType tipo;
+        const char *testo;
+    } casi[] = {
+        {40009628.4000081, FieldType::Float, "40009628,4"},   // the drift of a long sum
+        {0.1 + 0.2, FieldType::Float, "0,3"},
+        {0.1234567, FieldType::Float, "0,1234567"},           // real decimals stay
+        {1234567.00001, FieldType::Float, "1234567,00001"},
+        {-7.5, FieldType::Float, "-7,5"},
+        {1500.5, FieldType::Currency, "1500,50"},
+        {2.005, FieldType::Bcd, "2,01"},
+        {-0.004, FieldType::Currency, "0,00"},
+    };
+    for (const auto &c : casi) EXPECT_EQ(query::TestoNumero(c.valore, c.tipo), c.testo) << c.valore;
+}
+
 TEST_F(FunzQuerFormTest, CopiaDellaRispostaConNomiRipetuti) {
     // Both tables' Zona shown: the answer names the second Zona_1, and so does its copy.
     tables::TableDef zone;
