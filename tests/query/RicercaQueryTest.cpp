@@ -254,5 +254,104 @@ TEST_F(RicercaQueryTest, TabellaCollegataECampiVisibili) {
     EXPECT_EQ(riga("A.Descrizione").mostra, 1);
 }
 
+// Formula, sort and totals and the sum of a column, on the lookup's plain query.
+TEST_F(RicercaQueryTest, FormulaOrdinamentoESomma) {
+    const test::Esito e = chiama("RicercaPContiE 1 buf:01005000024", "window Ricerche sottoconti\n"
+                                                                      "click ButtonQuery\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "grid DBGrid1 9\n"
+                                                                      "key DBGrid1 F7\n"
+                                                                      "window Inserisci Formule\n"
+                                                                      "type EditFormula ProgrDare*2\n"
+                                                                      "type EditNome Doppio\n"
+                                                                      "click OKBtn\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "click ButtonEsegui\n"
+                                                                      "click ButtonOrdTot\n"
+                                                                      "window Ordinamento e Totali\n"
+                                                                      "choose ListDisponibili Descrizione\n"
+                                                                      "key ListDisponibili Enter\n"
+                                                                      "choose RadioGroupCriterio Decrescente\n"
+                                                                      "choose ListNumerici Doppio\n"
+                                                                      "key ListNumerici Enter\n"
+                                                                      "click ButtonAggiorna\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "click ButtonSomma\n"
+                                                                      "window Calcolo somma\n"
+                                                                      "choose ComboCampi Doppio\n"
+                                                                      "click ButtonCalcola\n"
+                                                                      "answer OK\n"
+                                                                      "click ButtonChiudi\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "grid DBGrid2 1\n"
+                                                                      "click ButtonRitorna\n"
+                                                                      "window Ricerche sottoconti\n"
+                                                                      "click ButtonRitorna\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[window] Calcolo somma - Ditta: DEMO")) << e.err;
+    // sorted by description, descending: the first row is the last description of the chart of accounts
+    const std::string primo = e.out.substr(e.out.find("buffer=") + 7, 11);
+    tables::Table conti(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB");
+    conti.open();
+    std::string ultima, codice;
+    for (conti.first(); !conti.eof(); conti.next())
+        if (conti.fieldByName("Descrizione").asString() >= ultima) {
+            ultima = conti.fieldByName("Descrizione").asString();
+            codice = conti.fieldByName("Codice").asString();
+        }
+    EXPECT_EQ(primo, codice) << e.out;
+}
+
+// A side-by-side query over a second copy of the chart of accounts, stitched with holes.
+TEST_F(RicercaQueryTest, QueryAffiancataSuUnaCopia) {
+    const std::string copia = joinPath(percorsi.lavoroDir, "PCONTI2003");
+    makeDirectories(copia);
+    if (!tables::Table::exists(copia, "PCONTI.DB"))
+        tables::Table::copyTable(joinPath(percorsi.lavoroDir, "PCONTI"), "PCONTI.DB", copia, "PCONTI.DB");
+    const test::Esito e = chiama("RicercaPContiE 1 buf:01005000024", "window Ricerche sottoconti\n"
+                                                                      "click ButtonCappotta\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "click ButtonRecord\n"
+                                                                      "click ButtonElabAvanzate\n"
+                                                                      "window Elaborazioni avanzate\n"
+                                                                      "click ButtonQueryAffiancata\n"
+                                                                      "answer OK deve essere bloccata\n"
+                                                                      "click ButtonBloccaQuery\n"
+                                                                      "window Elaborazione Blocco/Sblocco query\n"
+                                                                      "check CheckBoxBloccata on\n"
+                                                                      "click OKBtn\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "click ButtonElabAvanzate\n"
+                                                                      "window Elaborazioni avanzate\n"
+                                                                      "click ButtonQueryAffiancata\n"
+                                                                      "window Elaborazione Affiancamento Query\n"
+                                                                      "grid DBGridTabelle 1\n"
+                                                                      "key DBGridTabelle F4\n"
+                                                                      "file " + joinPath(copia, "PCONTI.DB") + "\n"
+                                                                      "grid DBGridCampi 1\n"
+                                                                      "key DBGridCampi F3\n"
+                                                                      "choose RadioGroupModo Cuci con buchi\n"
+                                                                      "click ButtonAggiorna\n"
+                                                                      "window Query - Ditta\n"
+                                                                      "click ButtonEsegui\n"
+                                                                      "click ButtonRecord\n"
+                                                                      "click ButtonChiudi\n"
+                                                                      "answer OK Aggiornare\n"
+                                                                      "window Ricerche sottoconti\n"
+                                                                      "click ButtonChiudi\n");
+    EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    EXPECT_TRUE(haRigaIn(e.err, "[warning] Attenzione: operazione non possibile, la Query deve essere bloccata!")) << e.err;
+    EXPECT_EQ(e.err.find("[error]"), std::string::npos) << e.err;
+    query::StoricoQuery storico(percorsi.lavoroDir);
+    const query::Definizione righe = storico.Righe(query::kChiaveSchedaRecord);
+    ASSERT_FALSE(righe.empty());
+    EXPECT_EQ(righe.front().mostra, 6);   // Codice, the common field
+    EXPECT_EQ(righe.back().condizione, "AFFIANCA CON BUCHI");
+    bool testata = false;
+    for (const query::RigaDefinizione &r : righe) testata = testata || (r.nome == "PCONTI.DB" && r.condizione == "PCONTI2003");
+    EXPECT_TRUE(testata);
+}
+
 } // namespace
 } // namespace bpx
