@@ -1,8 +1,9 @@
-// Lookups: the account-code normalisation on the demo chart, and a decode through the whole call frame
-// (DecodificaCampoPContiE of the built libBrinaPX.so, loaded once with dlopen and called again and again,
-// as a host decoding a list does) beside its floor in the same run: open PCONTI.DB and read the record
-// by its key. The user database stays attached between the calls; the frame should stay within ten
-// times the floor.
+// Lookups: the account-code normalisation on the demo chart, and decodes through the whole call frame
+// (DecodificaCampoPContiE and DecodificaCampoFornitoE of the built libBrinaPX.so, loaded once with dlopen
+// and called again and again, as a host decoding a list does) beside their floors in the same run: our
+// table layer's open and keyed read, and SQLite alone opening the table file, running one prepared keyed
+// select and closing it. A warm decode (the user database and the table kept open between the calls)
+// should stay within three times SQLite alone.
 #include "common/Paths.h"
 #include "host/demo/DemoInstallazione.h"
 #include "lookups/NormConForm.h"
@@ -11,8 +12,10 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -52,35 +55,84 @@ BENCHMARK(BM_NormConto)->Unit(benchmark::kMicrosecond);
 
 using Decodifica = int32_t (*)(uint32_t, const char *, char *);
 
-Decodifica decodificaPConti() {
-    static Decodifica f = [] () -> Decodifica {
+Decodifica esportazione(const char *nome) {
+    static void *libreria = [] () -> void * {
         char exe[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
         if (n <= 0) return nullptr;
-        const fs::path libreria = fs::path(exe).parent_path().parent_path() / "libBrinaPX.so";
-        void *h = dlopen(libreria.c_str(), RTLD_NOW | RTLD_LOCAL);
-        return h ? reinterpret_cast<Decodifica>(dlsym(h, "DecodificaCampoPContiE")) : nullptr;
+        const fs::path percorso = fs::path(exe).parent_path().parent_path() / "libBrinaPX.so";
+        return dlopen(percorso.c_str(), RTLD_NOW | RTLD_LOCAL);
     }();
-    return f;
+    return libreria ? reinterpret_cast<Decodifica>(dlsym(libreria, nome)) : nullptr;
 }
 
-void BM_DecodificaCampoPContiE_Frame(benchmark::State &state) {
+// A host's decode repeated in one process: the first call (outside the timing) opens what the next ones
+// find open.
+void decodificaRipetuta(benchmark::State &state, const char *nome, const char *codice, const char *campo,
+                        const std::string &atteso) {
     installazione();
-    Decodifica f = decodificaPConti();
+    Decodifica f = esportazione(nome);
     if (!f) {
         state.SkipWithError("libBrinaPX.so not found beside the bench folder");
         return;
     }
+    char buffer[256];
+    auto chiama = [&] {
+        std::snprintf(buffer, sizeof buffer, "%s", campo);
+        return f(bpx::demo::kUtenteDemo, codice, buffer);
+    };
+    chiama();
     for (auto _ : state) {
-        char buffer[31] = "Descrizione";
-        const int32_t n = f(bpx::demo::kUtenteDemo, "01005000023", buffer);
-        if (n != 5) state.SkipWithError("unexpected answer of DecodificaCampoPContiE");
+        chiama();
+        if (buffer != atteso) state.SkipWithError((std::string("unexpected answer of ") + nome).c_str());
         benchmark::DoNotOptimize(buffer);
     }
 }
+
+void BM_DecodificaCampoPContiE_Frame(benchmark::State &state) {
+    decodificaRipetuta(state, "DecodificaCampoPContiE", "01005000023", "Descrizione", "Cassa");
+}
 BENCHMARK(BM_DecodificaCampoPContiE_Frame)->Unit(benchmark::kMicrosecond);
 
-// What any decode has to do at the least: open the table file and read the record by its key.
+void BM_DecodificaCampoFornitoE_Frame(benchmark::State &state) {
+    decodificaRipetuta(state, "DecodificaCampoFornitoE", "101", "RagSoc", "Utensilerie Bresciane S.p.A.");
+}
+BENCHMARK(BM_DecodificaCampoFornitoE_Frame)->Unit(benchmark::kMicrosecond);
+
+// The least any decode can do, with SQLite alone: open the table file, run one prepared select of the
+// field by the key, close the file.
+void sqliteDaSolo(benchmark::State &state, const std::string &file, const char *sql, const char *codice,
+                  const std::string &atteso) {
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *st = nullptr;
+        std::string valore;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, codice, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                valore = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (valore != atteso) state.SkipWithError("unexpected answer of SQLite alone");
+        benchmark::DoNotOptimize(valore);
+    }
+}
+
+void BM_DecodificaCampoPContiE_SqliteDaSolo(benchmark::State &state) {
+    sqliteDaSolo(state, bpx::joinPath(installazione().percorsi.lavoroDir, "PCONTI/PCONTI.DB"),
+                 "SELECT \"Descrizione\" FROM data WHERE \"Codice\" = ?", "01005000023", "Cassa");
+}
+BENCHMARK(BM_DecodificaCampoPContiE_SqliteDaSolo)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodificaCampoFornitoE_SqliteDaSolo(benchmark::State &state) {
+    sqliteDaSolo(state, bpx::joinPath(installazione().percorsi.lavoroDir, "FORNITO/FORNITO.DB"),
+                 "SELECT \"RagSoc\" FROM data WHERE \"Codice\" = ?", "101", "Utensilerie Bresciane S.p.A.");
+}
+BENCHMARK(BM_DecodificaCampoFornitoE_SqliteDaSolo)->Unit(benchmark::kMicrosecond);
+
+// Our table layer's share of a decode: open the table file and read the record by its key.
 void BM_DecodificaCampoPContiE_Floor(benchmark::State &state) {
     const std::string cartella = bpx::joinPath(installazione().percorsi.lavoroDir, "PCONTI");
     for (auto _ : state) {

@@ -8,9 +8,12 @@
 #include "host/demo/DemoInstallazione.h"
 #include "platform/firebird/Firebird.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace bpx::host {
 
@@ -57,12 +60,41 @@ std::optional<std::string> cartellaPosizionale(const Opzioni &o) {
     return std::nullopt;
 }
 
+// The first run's long step says on standard error what it is doing and then how long it took, in the
+// words of the scripts that install and build before it; standard output stays the summary's.
+class PassoLungo {
+public:
+    explicit PassoLungo(const char *testo) : m_testo(testo), m_terminale(::isatty(STDERR_FILENO) == 1) {
+        std::cerr << m_testo << (m_terminale ? "" : "\n") << std::flush;
+    }
+    ~PassoLungo() {
+        if (!m_finito && m_terminale) std::cerr << "\n" << std::flush;
+    }
+    void fine() {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - m_inizio).count();
+        char durata[32];
+        if (ms < 60000) std::snprintf(durata, sizeof durata, "%lld,%lld s", ms / 1000LL, ms % 1000LL / 100LL);
+        else std::snprintf(durata, sizeof durata, "%lld min %02lld s", ms / 60000LL, ms % 60000LL / 1000LL);
+        std::cerr << (m_terminale ? "\r\033[K" : "") << m_testo << " " << durata << "\n" << std::flush;
+        m_finito = true;
+    }
+
+private:
+    const char *m_testo;
+    bool m_terminale;
+    bool m_finito = false;
+    std::chrono::steady_clock::time_point m_inizio = std::chrono::steady_clock::now();
+};
+
 // Creates the installation unless one is there. Returns false (message printed) on failure.
 bool creaSeManca(const std::string &home, bool &giaPresente) {
     giaPresente = demo::InstallazioneEsiste(home);
     if (giaPresente) return true;
     try {
+        PassoLungo passo("Creazione installazione…");
         const demo::RiepilogoDemo riepilogo = demo::CreaInstallazioneDemo(home);
+        passo.fine();
         std::cout << riepilogo.testo();
         if (!riepilogo.testo().empty() && riepilogo.testo().back() != '\n') std::cout << "\n";
         return true;

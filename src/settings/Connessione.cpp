@@ -333,6 +333,7 @@ std::optional<IdentitaFile> Identita(const std::string &nomeMotore) {
 
 struct Tenuto {
     std::shared_ptr<firebird::Database> database;
+    std::shared_ptr<LettureTenute> letture;   // made on the first request
     std::optional<IdentitaFile> identita;
     bool completo = false;
 };
@@ -378,6 +379,31 @@ std::shared_ptr<firebird::Database> DatabaseTenuto(const std::string &chiave,
     Tenuto &t = trovato->second;
     if (!t.completo) t.completo = completa(*t.database);
     return t.database;
+}
+
+LettureTenute::LettureTenute(std::shared_ptr<firebird::Database> database)
+    : m_database(std::move(database)),
+      m_transazione(*m_database, {firebird::TransactionParam::ReadCommitted, firebird::TransactionParam::RecVersion,
+                         firebird::TransactionParam::NoWait, firebird::TransactionParam::Read}) {}
+
+firebird::Query &LettureTenute::query(const std::string &istruzione) {
+    auto &q = m_query[istruzione];
+    if (!q) {
+        q = std::make_unique<firebird::Query>(*m_database, m_transazione);
+        q->setSql(istruzione);
+    }
+    q->close();
+    return *q;
+}
+
+std::shared_ptr<LettureTenute> LettureDi(const std::shared_ptr<firebird::Database> &database) {
+    if (g_tenuti)
+        for (auto &[chiave, t] : *g_tenuti) {
+            if (t.database != database) continue;
+            if (!t.letture) t.letture = std::make_shared<LettureTenute>(t.database);
+            return t.letture;
+        }
+    return std::make_shared<LettureTenute>(database);
 }
 
 void RilasciaDatabaseTenuti() {

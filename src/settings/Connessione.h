@@ -5,6 +5,7 @@
 #include "platform/firebird/Firebird.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@ bool ApriOCreaDatabase(firebird::Database &db, const std::string &cartella, cons
                        const std::string &password = {}, const PreparaDatabase &prepara = {});
 
 // An attachment kept between the calls of one process, under a key (the folder and file it was opened
-// from): attaching costs far more than the reads of a call. Each call still starts its own transactions,
-// so it sees what others committed. On every request the kept attachment is checked: a broken one, or
+// from): attaching costs far more than the reads of a call. A call reads through the attachment's
+// LettureTenute and starts its own transactions only to write. On every request the kept attachment is checked: a broken one, or
 // one whose local file was replaced or removed since, is opened again once through apri, without a word.
 // completa runs on an attachment until it succeeds once (what is checked once per database, not per
 // call). When apri fails the database returned is not connected and nothing is kept.
@@ -39,6 +40,32 @@ std::shared_ptr<firebird::Database> DatabaseTenuto(const std::string &chiave,
                                                    const std::function<bool(firebird::Database &)> &apri,
                                                    const std::function<bool(firebird::Database &)> &completa);
 void RilasciaDatabaseTenuti();
+
+// What a call only reads from a database, it reads through one read-only read-committed transaction
+// and statements prepared once. Starting and committing a transaction per call made the engine write
+// (synchronously, with forced writes) its header and transaction pages on every call, even one that
+// only reads; this transaction writes nothing and stays open between calls, and since each statement
+// sees what was committed before it started, a call still sees what other processes committed just
+// before it.
+class LettureTenute {
+public:
+    explicit LettureTenute(std::shared_ptr<firebird::Database> database);
+    LettureTenute(const LettureTenute &) = delete;
+    LettureTenute &operator=(const LettureTenute &) = delete;
+
+    // The query for this statement, prepared on its first use and kept; closed, with the parameters of
+    // its last use (each use sets them all).
+    firebird::Query &query(const std::string &istruzione);
+    firebird::Transaction &transazione() { return m_transazione; }
+
+private:
+    std::shared_ptr<firebird::Database> m_database;   // outlives the transaction and the queries
+    firebird::Transaction m_transazione;
+    std::map<std::string, std::unique_ptr<firebird::Query>> m_query;
+};
+
+// The reads kept with an attachment that DatabaseTenuto lent; for any other database, reads of its own.
+std::shared_ptr<LettureTenute> LettureDi(const std::shared_ptr<firebird::Database> &database);
 
 // Every database name the routine tries, in order (for diagnostics and tests). Null to stop observing.
 void OsservaTentativiConnessione(std::function<void(const std::string &nome)> osservatore);

@@ -180,9 +180,11 @@ struct TTabXForm::Impl {
     // Connection components: [0] is IBDatabase1 (the company database), [1]..[4] the further ones.
     std::array<std::unique_ptr<Database>, 5> database;
     std::array<std::unique_ptr<Transaction>, 5> transazione;
-    // Kept attached between calls (DatabaseTenuto); the transaction is this store's own.
+    // Kept attached between calls (DatabaseTenuto), with the reads kept on it; the transaction, for
+    // what the store writes, is this store's own.
     std::shared_ptr<Database> databaseUtente;
     std::unique_ptr<Transaction> transazioneUtente;
+    std::shared_ptr<LettureTenute> lettureUtente;
 
     std::string password() const { return firebird::administratorPassword(programDir); }
     bool ConnettiDatabase(int n, const std::string &percorso);
@@ -203,6 +205,7 @@ TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_uni
     if (modo == Modo::Nessuna) {
         d->databaseUtente = std::make_shared<Database>();
         d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
+        d->lettureUtente = LettureDi(d->databaseUtente);
         return;
     }
 
@@ -231,6 +234,7 @@ TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_uni
     };
     d->databaseUtente = DatabaseTenuto(cartella + "user.fdb", apri, completa);
     d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
+    d->lettureUtente = LettureDi(d->databaseUtente);
     if (!d->databaseUtente->connected()) ui::showError("Errore inizializzazione database utenti");
 }
 
@@ -284,27 +288,25 @@ void TTabXForm::SetUserPerNum(std::uint32_t numero) {
     d->ditta.clear();
 
     if (d->modo == Modo::Database) {
-        // A user database that could not be opened yields empty values, as an unknown user does.
+        // A user database that could not be opened yields empty values, as an unknown user does. The
+        // reads are read committed: each sees what the host committed up to its start.
         try {
-            Database &db = *d->databaseUtente;
-            Transaction &tr = *d->transazioneUtente;
-            Query q(db, tr);
-            q.setSql("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
-            q.setParam("CODICE", static_cast<long long>(numero));
-            const auto nome = PrimoTesto(q);
+            LettureTenute &letture = *d->lettureUtente;
+            Query &perCodice = letture.query("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
+            perCodice.setParam("CODICE", static_cast<long long>(numero));
+            const auto nome = PrimoTesto(perCodice);
             d->utenteRegistrato = nome.has_value();
             d->nomeUtente = nome.value_or("");
 
             // An unknown user has no password and no company (not those of a row with an empty name).
             if (!d->nomeUtente.empty()) {
-                q.setSql("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
-                q.setParam("NOMEUTENTE", d->nomeUtente);
-                d->passwordUtente = PrimoTesto(q).value_or("");
+                Query &password = letture.query("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+                password.setParam("NOMEUTENTE", d->nomeUtente);
+                d->passwordUtente = PrimoTesto(password).value_or("");
 
-                Riavvia(tr);
-                q.setSql("SELECT DITTA FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
-                q.setParam("NOMEUTENTE", d->nomeUtente);
-                d->ditta = PrimoTesto(q).value_or("");
+                Query &ditta = letture.query("SELECT DITTA FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+                ditta.setParam("NOMEUTENTE", d->nomeUtente);
+                d->ditta = PrimoTesto(ditta).value_or("");
             }
         } catch (const Error &) {
         }
@@ -329,9 +331,9 @@ std::string TTabXForm::CaricaParametro(const std::string &nome) {
     if (d->modo == Modo::Ini) return IniFile(d->fileConfigurazioneUtente()).readString(d->ditta, nome);
     if (d->modo != Modo::Database) return {};
     try {
-        Query q(*d->databaseUtente, *d->transazioneUtente);
-        q.addLine("SELECT VALORE FROM TABCORVALE");
-        q.addLine("WHERE UTENTE = :UTENTE AND INTESTAZIONE = :INTESTAZIONE AND PARAMETRO = :PARAMETRO");
+        Query &q = d->lettureUtente->query(
+            "SELECT VALORE FROM TABCORVALE\n"
+            "WHERE UTENTE = :UTENTE AND INTESTAZIONE = :INTESTAZIONE AND PARAMETRO = :PARAMETRO");
         q.setParam("UTENTE", Decimale(d->numeroUtente));
         q.setParam("INTESTAZIONE", d->ditta);
         q.setParam("PARAMETRO", nome);
@@ -588,8 +590,7 @@ bool TTabXForm::VerificaPasswordUser(const std::string &nome, const std::string 
     if (d->modo != Modo::Database) return true;
     std::optional<std::string> registrata;
     try {
-        Query q(*d->databaseUtente, *d->transazioneUtente);
-        q.setSql("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+        Query &q = d->lettureUtente->query("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
         q.setParam("NOMEUTENTE", nome);
         registrata = PrimoTesto(q);
     } catch (const Error &) {

@@ -26,6 +26,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace bpx;
@@ -220,6 +222,20 @@ TEST_F(FrameTest, TheUserDatabaseStaysAttachedAndEachCallSeesWhatOthersCommitted
 
     EXPECT_EQ(ragioneSociale("101"), "Ferramenta Altra S.r.l.");
     EXPECT_EQ(attaccoDellaChiamata(), attacco);
+}
+
+TEST_F(FrameTest, ADecodeRepeatedInOneProcessWritesNothingToTheUserDatabase) {
+    // The engine writes every page it changes at once (forced writes): a transaction started and
+    // committed per call shows as a change of the file's time, a read that writes nothing does not.
+    ASSERT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+    const auto modificato = [] {
+        struct stat st {};
+        EXPECT_EQ(::stat(percorsi().userDb.c_str(), &st), 0);
+        return std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto prima = modificato();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ragioneSociale("101"), "Utensilerie Bresciane S.p.A.");
+    EXPECT_EQ(modificato(), prima);
 }
 
 TEST_F(FrameTest, ABrokenAttachmentIsOpenedAgainWithoutAWord) {

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using bpx::test::TempDir;
 using bpx::test::buildDir;
@@ -68,4 +75,94 @@ TEST(HostSql, PrintsTheAnswerOfOneStatement) {
         EXPECT_NE(f.stato, 0) << c.istruzione;
         EXPECT_EQ(f.out, c.errore);
     }
+}
+
+namespace {
+
+// A file of another program in WAL mode, left as that program left it when it died: its last writes
+// only in the -wal beside it.
+void fileWalAltrui(const std::string &percorso) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(percorso.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE clienti (codice INTEGER, nome TEXT); "
+                         "INSERT INTO clienti VALUES (1, 'Rossi')", nullptr, nullptr, nullptr);
+        ::_exit(0);   // no close: nothing checkpointed
+    }
+    int stato = 0;
+    ::waitpid(pid, &stato, 0);
+}
+
+std::vector<std::string> fileDi(const std::string &cartella) {
+    std::vector<std::string> nomi;
+    for (const auto &f : std::filesystem::directory_iterator(cartella)) nomi.push_back(f.path().filename().string());
+    std::sort(nomi.begin(), nomi.end());
+    return nomi;
+}
+
+} // namespace
+
+// Reading leaves the folder as it was: nothing beside our tables, and a file of another program in WAL
+// mode (named like a table) neither checkpointed nor stripped of its -wal and -shm.
+TEST(HostSql, ReadingLeavesEveryFileAsItWas) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("DATI"));
+    {
+        TableDef def;
+        def.fields = {{"Codice", FieldType::Integer, 0, true}};
+        Table t(dir.file("DATI"), "MOV.DB");
+        t.createTable(def);
+    }
+    const std::string altro = dir.file("DATI/ALTRO.DB");
+    fileWalAltrui(altro);
+    const std::vector<std::string> prima = fileDi(dir.file("DATI"));
+    ASSERT_TRUE(std::filesystem::exists(altro + "-wal"));
+    ASSERT_FALSE(std::filesystem::exists(dir.file("DATI/MOV.DB-wal")));
+    const std::string db = bpx::test::fileContents(altro), wal = bpx::test::fileContents(altro + "-wal"), shm = bpx::test::fileContents(altro + "-shm");
+
+    Esito e = sql(dir.path(), "DATI", R"(SELECT COUNT(*) FROM "MOV.DB")");
+    EXPECT_EQ(e.out, "COUNT(*)\n0\n") << e.err;
+    Esito f = sql(dir.path(), "DATI", R"(SELECT * FROM "ALTRO.DB")");
+    EXPECT_EQ(f.out, "error=Il file " + altro + " non contiene una tabella valida\n");
+    EXPECT_EQ(fileDi(dir.file("DATI")), prima);
+    EXPECT_EQ(bpx::test::fileContents(altro), db);
+    EXPECT_EQ(bpx::test::fileContents(altro + "-wal"), wal);
+    EXPECT_EQ(bpx::test::fileContents(altro + "-shm"), shm);
+}
+
+// A statement that runs too long is stopped after the time set for the installation (a minute unless
+// set otherwise), and the engine's limits are told in Italian.
+TEST(HostSql, LongStatementsAreStoppedAndLimitsToldInItalian) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("DATI"));
+    {
+        TableDef def;
+        def.fields = {{"Codice", FieldType::Integer, 0, true}};
+        Table t(dir.file("DATI"), "NUMERI.DB");
+        t.createTable(def);
+        t.open();
+        for (long long i = 1; i <= 50; ++i) {
+            t.append();
+            t.fieldByName("Codice").setInteger(i);
+            t.post();
+        }
+    }
+    std::string incrocio = R"(SELECT COUNT(*) FROM "NUMERI.DB" A)";
+    for (char c = 'B'; c <= 'H'; ++c) incrocio += std::string(R"(, "NUMERI.DB" )") + c;
+    std::string unione = R"(SELECT Codice FROM "NUMERI.DB")";
+    for (int i = 0; i < 600; ++i) unione += R"( UNION ALL SELECT Codice FROM "NUMERI.DB")";
+
+    std::ofstream(dir.file("brinapx.ini")) << "[Interrogazioni]\nTempoMassimo=1\n";
+    Esito e = sql(dir.path(), "DATI", incrocio);
+    EXPECT_NE(e.stato, 0);
+    EXPECT_EQ(e.out, "error=Errore nella query \"" + incrocio +
+                         "\": istruzione fermata perché dura più del tempo massimo concesso (1 s)\n");
+    Esito u = sql(dir.path(), "DATI", unione);
+    EXPECT_EQ(u.out, "error=Errore nella query \"" + unione + "\": troppe SELECT unite in un'unica istruzione\n");
+
+    std::ofstream(dir.file("brinapx.ini")) << "[Interrogazioni]\nTempoMassimo=un minuto\n";
+    Esito g = sql(dir.path(), "DATI", R"(SELECT COUNT(*) FROM "NUMERI.DB")");
+    EXPECT_EQ(g.out, "error=Tempo massimo delle istruzioni non valido ([Interrogazioni] TempoMassimo in " +
+                         dir.file("brinapx.ini") + "): indicare un numero intero di secondi da 1 in su\n");
 }

@@ -1,37 +1,54 @@
-// Local SQL over the tables of one folder. Each table file the statement names is attached read-only to
-// an in-memory SQLite database (beyond SQLite's limit of attached files, copied into it instead), on a
-// connection like the table engine's, where double-quoted names are always names. The statement is
-// parsed before any file is touched (one SELECT only), translated from the old dialect with the field
-// definitions of its tables, and its whole answer is read into memory, so no file stays locked while
-// the answer is browsed. Columns that are dates, fields or computed (MAX(Data), Data + 30), come back
-// as Date.
+// Local SQL over the tables of one folder. Each table file the statement names is attached to an
+// in-memory SQLite database (beyond SQLite's limit of attached files, copied into it instead), on a
+// connection like the table engine's, where double-quoted names are always names, and that only reads
+// (query_only) once the files are attached. The statement is parsed before any file is touched (one
+// SELECT only), translated from the old dialect with the field definitions of its tables, and its
+// whole answer is read into memory, so no file stays locked while the answer is browsed. Columns that
+// are dates, fields or computed (MAX(Data), Data + 30), come back as Date. A statement that runs longer
+// than the installation allows (a cross join of many tables) is stopped with a message.
 #include "platform/tables/LocalSqlCase.h"
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
+#include "common/IniFile.h"
 #include "common/Paths.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 namespace bpx::tables {
 
 using namespace detail;
 
+
 namespace {
 
-std::string fileUri(const std::string &path) {
-    static const char *hex = "0123456789ABCDEF";
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+constexpr int kDefaultTimeLimit = 60;
+
+// How long one statement may run, in seconds: BRINAPX_SQL_TEMPO_MASSIMO, else [Interrogazioni]
+// TempoMassimo= in brinapx.ini of the installation (BRINAPX_HOME), else a minute. A value that is not a
+// whole number of seconds from 1 on is refused, naming where it was read and never guessed at.
+int statementTimeLimit() {
+    std::string value, where;
+    if (const char *env = std::getenv("BRINAPX_SQL_TEMPO_MASSIMO"); env && *env) {
+        value = env;
+        where = "BRINAPX_SQL_TEMPO_MASSIMO";
+    } else if (const char *home = std::getenv("BRINAPX_HOME"); home && *home) {
+        IniFile ini(joinPath(home, "brinapx.ini"));
+        value = ini.readString("Interrogazioni", "TempoMassimo");
+        where = "[Interrogazioni] TempoMassimo in " + ini.path();
     }
-    return out + "?mode=ro";
+    value = trim(value);
+    if (value.empty()) return kDefaultTimeLimit;
+    bool digits = value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+    int seconds = digits ? std::stoi(value) : 0;
+    if (seconds < 1)
+        throw TableError("Tempo massimo delle istruzioni non valido (" + where +
+                         "): indicare un numero intero di secondi da 1 in su");
+    return seconds;
 }
 
 } // namespace
@@ -45,6 +62,8 @@ struct LocalQuery::Impl {
     std::vector<FieldType> fieldTypes;             // the type of each column, as far as it is known
     std::vector<std::vector<Value>> rows;
     size_t pos = 0;
+    int timeLimit = 0;                             // seconds, for the statement running
+    std::chrono::steady_clock::time_point deadline;
 
     [[noreturn]] void fail(const std::string &why) const {
         throw TableError("Errore nella query \"" + trim(sql) + "\": " + why);
@@ -61,21 +80,38 @@ struct LocalQuery::Impl {
         return static_cast<size_t>(i);
     }
 
+    // A statement stopped by the time limit says so; the engine's other texts come in Italian.
+    [[noreturn]] void failInEngine(sqlite3 *raw) const {
+        if ((sqlite3_extended_errcode(raw) & 0xff) == SQLITE_INTERRUPT && timeLimit > 0)
+            fail("istruzione fermata perché dura più del tempo massimo concesso (" + std::to_string(timeLimit) +
+                 " s)");
+        fail(italianEngineMessage(sqlite3_errmsg(raw)));
+    }
+
     void exec(Connection &db, const std::string &statement) const {
         try {
             db.exec(statement);
         } catch (const SqlError &) {
-            fail(db.message());
+            failInEngine(db.handle());
         }
+    }
+
+    // SQLite asks every few thousand steps of a statement whether to go on.
+    static int overTime(void *self) {
+        return std::chrono::steady_clock::now() > static_cast<const Impl *>(self)->deadline ? 1 : 0;
     }
 
     void attach(Connection &db, const std::string &path, const std::string &alias) const {
         try {
             Statement st(db, "ATTACH DATABASE ? AS " + alias);
-            st.bind(1, fileUri(path));
+            // Read-write so that the last connection to the file takes away the -wal and -shm a read
+            // makes (read-only, it would leave them behind); the connection is query_only before the
+            // statement runs. Read-only where the file cannot be written.
+            bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(dirName(path).c_str(), W_OK) == 0;
+            st.bind(1, fileUri(path, writable ? "mode=rw" : "mode=ro"));
             st.done();
         } catch (const TableError &) {
-            throw TableError("Impossibile leggere la tabella " + path + ": " + db.message());
+            throw TableError("Impossibile leggere la tabella " + path + ": " + italianEngineMessage(db.message()));
         }
     }
 
@@ -124,7 +160,7 @@ struct LocalQuery::Impl {
         sqlite3 *raw = db.handle();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        if (sqlite3_prepare_v2(raw, translated.sql.c_str(), -1, &st, &tail) != SQLITE_OK) fail(sqlite3_errmsg(raw));
+        if (sqlite3_prepare_v2(raw, translated.sql.c_str(), -1, &st, &tail) != SQLITE_OK) failInEngine(raw);
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
         // the translation writes one SELECT; this only guards against a fault of our own
         if (!st || (tail && *tail) || !sqlite3_stmt_readonly(st)) fail("sono ammesse solo istruzioni SELECT");
@@ -144,7 +180,7 @@ struct LocalQuery::Impl {
         for (;;) {
             int r = sqlite3_step(st);
             if (r == SQLITE_DONE) break;
-            if (r != SQLITE_ROW) fail(sqlite3_errmsg(raw));
+            if (r != SQLITE_ROW) failInEngine(raw);
             std::vector<Value> row(static_cast<size_t>(n));
             for (int c = 0; c < n; ++c) {
                 size_t k = static_cast<size_t>(c);
@@ -209,7 +245,13 @@ void LocalQuery::open() {
     // The old engine compares texts with LIKE case-sensitively.
     d->exec(db, "PRAGMA case_sensitive_like = ON");
     registerCp1252Case(db.handle());
+    d->timeLimit = statementTimeLimit();
+    if (d->timeLimit > 0) {
+        d->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(d->timeLimit);
+        sqlite3_progress_handler(db.handle(), 10000, &Impl::overTime, d.get());
+    }
     auto refs = d->attachTables(db, tables);
+    d->exec(db, "PRAGMA query_only = 1");
     LocalSqlTranslation translated;
     try {
         translated = translateLocalSql(d->sql, [&](const std::string &fileName) {

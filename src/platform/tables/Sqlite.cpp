@@ -24,7 +24,7 @@ std::string explain(int code, const std::string &sqliteMessage) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return "file danneggiato (" + sqliteMessage + ")";
     case SQLITE_CANTOPEN: return "impossibile aprire il file (" + sqliteMessage + ")";
-    default: return sqliteMessage;
+    default: return italianEngineMessage(sqliteMessage);
     }
 }
 
@@ -77,7 +77,7 @@ sqlite3_stmt *Connection::cached(const std::string &sql) {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
                            &stmt, nullptr) != SQLITE_OK)
-        throw TableError("Errore nella tabella " + m_what + ": " + message());
+        throw TableError("Errore nella tabella " + m_what + ": " + explain(sqlite3_extended_errcode(m_db), message()));
     m_cache.emplace(sql, stmt);
     ++m_inUse;
     return stmt;
@@ -176,14 +176,53 @@ Value Statement::column(int col, FieldType type) const {
     }
 }
 
-WriteTransaction::WriteTransaction(Connection &db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+Value Statement::stored(int col) const {
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, col);
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, col);
+    default: return text(col);
+    }
+}
+
+bool Statement::storedAs(int col, const Value &v) const {
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL: return std::holds_alternative<std::monostate>(v);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        // SQLite compares whole and floating numbers by value.
+        if (auto n = std::get_if<long long>(&v)) return sqlite3_column_type(m_stmt, col) == SQLITE_INTEGER
+                                                             ? *n == sqlite3_column_int64(m_stmt, col)
+                                                             : static_cast<double>(*n) == sqlite3_column_double(m_stmt, col);
+        if (auto x = std::get_if<double>(&v)) return *x == sqlite3_column_double(m_stmt, col);
+        return false;
+    case SQLITE_TEXT: {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(m_stmt, col));
+        if (auto s = std::get_if<std::string>(&v)) return s->size() == n && std::memcmp(s->data(), t, n) == 0;
+        if (auto d = std::get_if<Date>(&v)) return !d->isEmpty() && d->toIso() == std::string(t, n);
+        return false;
+    }
+    default: return false;   // a blob: bound as its bytes' text, the nearest this cursor can give
+    }
+}
+
+WriteTransaction::WriteTransaction(Connection &db) : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle())) {
+    m_db.exec(m_nested ? "SAVEPOINT bpx_write" : "BEGIN IMMEDIATE");
+}
 
 WriteTransaction::~WriteTransaction() {
-    if (m_open) sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_open) return;
+    if (!m_nested) {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } else if (!sqlite3_get_autocommit(m_db.handle())) {
+        // An error may already have ended the whole transaction; then there is nothing left to undo.
+        sqlite3_exec(m_db.handle(), "ROLLBACK TO bpx_write; RELEASE bpx_write", nullptr, nullptr, nullptr);
+    }
 }
 
 void WriteTransaction::commit() {
-    m_db.exec("COMMIT");
+    m_db.exec(m_nested ? "RELEASE bpx_write" : "COMMIT");
     m_open = false;
 }
 

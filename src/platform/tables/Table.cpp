@@ -8,6 +8,8 @@
 #include "common/Paths.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace bpx::tables {
 
@@ -17,15 +19,31 @@ namespace {
 
 bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
 
-// "expr = ?" with the value bound, or "expr IS NULL" for the empty value (which "=" would never meet).
+// Two kinds of values meet the file. A position (the key of a record read, see Row::stored) is
+// exact: NULL and '' are two places in the index, NULL first. A value given by the program (a key
+// searched, a range bound, a master's field) is the cursor's: its empty value stands for a field
+// left empty, which the library stores as NULL and the host and other programs as ''; it meets both.
+
+// "expr = ?" with the value bound, or "expr IS NULL" for NULL (which "=" would never meet): exact.
 std::string equalTo(const std::string &expr, const Value &v, std::vector<Value> &binds) {
     if (isNull(v)) return expr + " IS NULL";
     binds.push_back(v);
     return expr + " = ?";
 }
 
-// Condition for the records that come after (or before) the given leading key values in the order of
-// the columns, the way the index orders them: empty values first, each column upwards or downwards.
+std::string emptyField(const std::string &expr) { return "(" + expr + " IS NULL OR " + expr + " = '')"; }
+std::string filledField(const std::string &expr) { return "(" + expr + " IS NOT NULL AND " + expr + " <> '')"; }
+
+// The same test for a value of the cursor: the empty value meets NULL and ''.
+std::string equalKey(const std::string &expr, const Value &v, std::vector<Value> &binds) {
+    if (isNull(v)) return emptyField(expr);
+    binds.push_back(v);
+    return expr + " = ?";
+}
+
+// Condition for the records that come after (or before) the given leading key values (the cursor's: an
+// empty one is NULL or '') in the order of the columns, the way the index orders them: empty values
+// first, each column upwards or downwards.
 std::string lexRec(const std::vector<OrderColumn> &cols, const std::vector<Value> &vals, size_t i, bool after,
                    bool strict, std::vector<Value> &binds) {
     if (i == vals.size()) return strict ? "0" : "1";
@@ -41,14 +59,14 @@ std::string lexRec(const std::vector<OrderColumn> &cols, const std::vector<Value
             binds.push_back(v);
             return c.expr + " >= ?";
         }
-        if (null) return c.expr + " IS NULL";
+        if (null) return emptyField(c.expr);
         binds.push_back(v);
         return "(" + c.expr + " <= ? OR " + c.expr + " IS NULL)";
     }
     std::string beyond;
     if (up) {
         if (null) {
-            beyond = c.expr + " IS NOT NULL";
+            beyond = filledField(c.expr);
         } else {
             beyond = c.expr + " > ?";
             binds.push_back(v);
@@ -58,7 +76,7 @@ std::string lexRec(const std::vector<OrderColumn> &cols, const std::vector<Value
         binds.push_back(v);
     }
     if (rest == "0") return beyond.empty() ? "0" : beyond;
-    std::string same = equalTo(c.expr, v, binds);
+    std::string same = equalKey(c.expr, v, binds);
     binds.insert(binds.end(), restBinds.begin(), restBinds.end());
     std::string both = "(" + same + " AND " + rest + ")";
     return beyond.empty() ? both : "(" + beyond + " OR " + both + ")";
@@ -182,6 +200,7 @@ void Table::Impl::changeIndex(const std::string &name, const std::vector<std::st
         throw;
     }
     range.reset();
+    anchor.reset();   // kept in the old order's fields
     buildWhere();
     forgetPositions();
 }
@@ -211,8 +230,8 @@ void Table::Impl::buildWhere() {
         } else {
             linkValues = *vals;
             for (size_t i = 0; i < detailFields.size(); ++i)
-                parts.push_back(equalTo(quoteId(def.fields[fieldIndex(detailFields[i])].name), linkValues[i],
-                                        whereBinds));
+                parts.push_back(equalKey(quoteId(def.fields[fieldIndex(detailFields[i])].name), linkValues[i],
+                                         whereBinds));
         }
     }
     if (range) {
@@ -220,7 +239,7 @@ void Table::Impl::buildWhere() {
         // Leading fields with the same bound at both ends become equalities, which an index serves best.
         size_t p = 0;
         while (p < start.size() && p < end.size() && sameValue(start[p], end[p])) {
-            parts.push_back(equalTo(order[p].expr, start[p], whereBinds));
+            parts.push_back(equalKey(order[p].expr, start[p], whereBinds));
             ++p;
         }
         std::vector<OrderColumn> cols(order.begin() + static_cast<long>(p), order.end());
@@ -287,7 +306,7 @@ void Table::Impl::rereadCurrent() {
     Statement st(*db, rowSelect() + " AND rowid = ?");
     st.bindAll(binds);
     if (st.step()) {
-        cur = readRow(st).values;
+        readValues(st, 1, cur, curStored);
         curInView = true;
     } else {
         curInView = false;
@@ -336,11 +355,21 @@ void Table::Impl::dropAhead() {
 
 std::string Table::Impl::rowSelect() const { return "SELECT rowid, " + columnList + " FROM data WHERE " + where; }
 
+void Table::Impl::readValues(const Statement &st, int first, std::vector<Value> &values,
+                             std::vector<std::pair<int, Value>> &stored) const {
+    values.resize(def.fields.size());
+    stored.clear();
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        int col = first + static_cast<int>(i);
+        values[i] = st.column(col, def.fields[i].type);
+        if (!st.storedAs(col, values[i])) stored.emplace_back(static_cast<int>(i), st.stored(col));
+    }
+}
+
 Table::Impl::Row Table::Impl::readRow(const Statement &st) const {
     Row row;
     row.rowid = st.int64(0);
-    row.values.resize(def.fields.size());
-    for (size_t i = 0; i < def.fields.size(); ++i) row.values[i] = st.column(static_cast<int>(i) + 1, def.fields[i].type);
+    readValues(st, 1, row.values, row.stored);
     return row;
 }
 
@@ -351,6 +380,7 @@ void Table::Impl::setCurrentRow(Row &&row) {
         ++moves;
     }
     cur = std::move(row.values);
+    curStored = std::move(row.stored);
     curInView = true;
     curStale = false;
 }
@@ -366,7 +396,7 @@ bool Table::Impl::loadRecord(long long rowid) {
         dropAhead();
         ordinal.reset();
     }
-    for (size_t i = 0; i < def.fields.size(); ++i) cur[i] = st.column(static_cast<int>(i), def.fields[i].type);
+    readValues(st, 0, cur, curStored);
     curInView = true;
     curStale = false;
     return true;
@@ -383,6 +413,7 @@ void Table::Impl::clearCurrent() {
     if (curRowid) ++moves;
     curRowid = 0;
     cur.assign(def.fields.size(), Value{});
+    curStored.clear();
     curInView = false;
     curStale = false;
     anchor.reset();
@@ -545,9 +576,16 @@ bool Table::Impl::stepOne(int dir) {
     return false;
 }
 
+// Exact: the key as the index holds it, so that a move goes on right after the record and never meets
+// it again (a '' read as empty and sought as NULL would come once more after the NULLs).
 std::vector<Value> Table::Impl::currentKeyValues() const {
     std::vector<Value> vals;
-    for (const auto &c : order) vals.push_back(cur[static_cast<size_t>(c.field)]);
+    for (const auto &c : order) {
+        const Value *v = &cur[static_cast<size_t>(c.field)];
+        for (const auto &[field, value] : curStored)
+            if (field == c.field) v = &value;
+        vals.push_back(*v);
+    }
     vals.push_back(curRowid);
     return vals;
 }
@@ -631,7 +669,7 @@ bool Table::Impl::seekEqual(const std::vector<Value> &values) {
     if (values.empty()) return false;
     std::vector<std::string> conds;
     std::vector<Value> binds;
-    for (size_t i = 0; i < values.size(); ++i) conds.push_back(equalTo(order[i].expr, values[i], binds));
+    for (size_t i = 0; i < values.size(); ++i) conds.push_back(equalKey(order[i].expr, values[i], binds));
     if (!loadFirst(join(conds, " AND "), binds, false)) return false;
     eof = bof = false;
     return true;
@@ -693,7 +731,7 @@ void Table::Impl::checkUnique(long long exceptRowid, bool onlyWithEmptyValues) {
         for (int i : idx) {
             const FieldDef &f = def.fields[static_cast<size_t>(i)];
             if (isNull(buf[static_cast<size_t>(i)])) {
-                conds.push_back(quoteId(f.name) + " IS NULL");
+                conds.push_back(emptyField(quoteId(f.name)));
             } else {
                 conds.push_back(columnExpr(f, k.nocase) + " = ?");
                 binds.push_back(buf[static_cast<size_t>(i)]);
@@ -750,7 +788,28 @@ void Table::Impl::writeField(int index, const Value &v) {
 
 // ---- Table --------------------------------------------------------------------------------------
 
-Table::Table() : d(std::make_unique<Impl>(this)) {}
+namespace {
+
+// The state of every live cursor by its cursor, for the engine's pieces that Table.h does not show (a
+// transaction on a cursor's file). Cursors live on one thread, but forks and tests may make others.
+std::mutex g_cursorsLock;
+std::unordered_map<const Table *, Table::Impl *> g_cursors;
+
+} // namespace
+
+namespace detail {
+
+Table::Impl &stateOf(Table &table) {
+    std::lock_guard lock(g_cursorsLock);
+    return *g_cursors.at(&table);
+}
+
+} // namespace detail
+
+Table::Table() : d(std::make_unique<Impl>(this)) {
+    std::lock_guard lock(g_cursorsLock);
+    g_cursors[this] = d.get();
+}
 
 Table::Table(std::string directory, std::string fileName) : Table() {
     setDirectory(directory);
@@ -762,6 +821,8 @@ Table::~Table() {
         close();
     } catch (...) {
     }
+    std::lock_guard lock(g_cursorsLock);
+    g_cursors.erase(this);
 }
 
 void Table::setDirectory(const std::string &dir) {
@@ -869,6 +930,8 @@ void Table::close() {
         d->giveBackReservation();
         return;
     }
+    // A transaction left open goes with the connection: SQLite rolls it back.
+    d->endTransaction();
     d->state = TableState::Inactive;
     d->forgetPositions();
     d->range.reset();
@@ -891,8 +954,7 @@ const TableDef &Table::definition() const {
         std::string dir = resolvePath(normalizePath(d->directory));
         std::string p = tablePath(dir, d->fileName);
         checkTableFile(p);
-        Connection db(p, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, d->fileName);
-        d->fileDef = readDefinition(db, p);
+        d->fileDef = readDefinition(*openForReading(p, d->fileName), p);
     }
     return *d->fileDef;
 }
@@ -1249,7 +1311,7 @@ bool Table::locate(const std::vector<std::string> &fields, const std::vector<Val
         const FieldDef &f = d->def.fields[static_cast<size_t>(d->fieldIndex(fields[i]))];
         Value v = coerce(values[i], f);
         if (isNull(v)) {
-            conds.push_back(quoteId(f.name) + " IS NULL");
+            conds.push_back(emptyField(quoteId(f.name)));
         } else {
             conds.push_back(columnExpr(f, false) + " = ?");
             binds.push_back(v);

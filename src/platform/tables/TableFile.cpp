@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -205,14 +206,48 @@ void checkTableFile(const std::string &path) {
     switch (fileKind(path)) {
     case FileKind::Table: return;
     case FileKind::UnmarkedSqlite: {
-        // An SQLite file without our mark: its structure decides, read without writing anything.
-        Connection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, baseName(path));
-        db.exec("PRAGMA query_only = 1");
-        readDefinition(db, path);
+        // An SQLite file without our mark: its structure decides, read without touching anything (a
+        // connection that could write would checkpoint a WAL file of someone else's on close).
+        auto db = inspectFile(path);
+        readDefinition(*db, path);
         return;
     }
     default: throwNotATable(path);
     }
+}
+
+std::string fileUri(const std::string &path, const std::string &parameters) {
+    static const char *hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return parameters.empty() ? out : out + "?" + parameters;
+}
+
+std::unique_ptr<Connection> inspectFile(const std::string &path) {
+    auto db = std::make_unique<Connection>(fileUri(path, "mode=ro&readonly_shm=1"),
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                           baseName(path));
+    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db;
+}
+
+std::unique_ptr<Connection> openForReading(const std::string &path, const std::string &what) {
+    std::unique_ptr<Connection> db;
+    if (::access(path.c_str(), W_OK) == 0 && ::access(dirName(path).c_str(), W_OK) == 0) {
+        db = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, what);
+        db->exec("PRAGMA query_only = 1");
+    } else {
+        db = std::make_unique<Connection>(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, what);
+    }
+    return db;
 }
 
 bool FileLock::acquire(const std::string &tablePath, bool exclusive) {
@@ -538,9 +573,10 @@ void Table::copyTable(const std::string &srcDir, const std::string &srcFile, con
     removeTableFiles(tmp);
     try {
         {
-            Connection db(src, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, baseName(src));
-            readDefinition(db, src);
-            Statement st(db, "VACUUM INTO ?");
+            auto db = openForReading(src, baseName(src));
+            readDefinition(*db, src);
+            db->exec("PRAGMA query_only = 0");   // VACUUM INTO writes only the copy
+            Statement st(*db, "VACUUM INTO ?");
             st.bind(1, tmp);
             st.done();
         }

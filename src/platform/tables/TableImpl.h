@@ -14,6 +14,8 @@
 
 namespace bpx::tables {
 
+class TableTransaction;
+
 // One column of the current order: the field, its SQL expression (with the index's collation) and
 // whether the index runs downwards. The rowid, upwards, closes every order so that equal keys keep a
 // stable order.
@@ -38,6 +40,7 @@ struct Table::Impl {
     bool exclusive = false;
     bool reserved = false;                     // lock held for a closed table (see Table::reserve)
     TableDef def;
+    TableTransaction *transaction = nullptr;   // the transaction in progress on this cursor's connection
     mutable std::optional<TableDef> fileDef;   // read from the file while the table is closed
     TableState state = TableState::Inactive;
     std::string columnList;                    // the quoted field names, in order
@@ -62,9 +65,13 @@ struct Table::Impl {
     std::vector<Value> whereBinds;
 
     // Records read ahead of the current one, in the direction of travel, with their values.
+    // stored: the fields whose value in the file is not what the cursor hands out (the '' another
+    // program wrote where the cursor shows an empty field), as SQLite stores them: a move goes on from
+    // the key as the index holds it.
     struct Row {
         long long rowid = 0;
         std::vector<Value> values;
+        std::vector<std::pair<int, Value>> stored;
     };
     std::deque<Row> ahead;
     int aheadDir = 0;                          // 1 forwards, -1 backwards, 0 nothing read ahead
@@ -80,6 +87,7 @@ struct Table::Impl {
     // Current record.
     long long curRowid = 0;
     std::vector<Value> cur;
+    std::vector<std::pair<int, Value>> curStored;   // as Row::stored
     bool curInView = false;                    // false: deleted or moved out of the view meanwhile
     bool curStale = false;                     // someone committed since the record in hand was read
     bool eof = true, bof = true;
@@ -98,6 +106,8 @@ struct Table::Impl {
     const std::string &label() const { return fileName; }
     void checkOpen() const;
     void giveBackReservation();
+    void endTransaction();                     // the transaction is over: its guard lets go
+    void afterRollback();                      // the cursor stands on what the file holds again
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
     void changeIndex(const std::string &name, const std::vector<std::string> &fields);
@@ -122,6 +132,9 @@ struct Table::Impl {
     bool stepOne(int dir);
     std::string rowSelect() const;             // "SELECT rowid, <fields> FROM data WHERE <view>"
     Row readRow(const detail::Statement &st) const;
+    // The fields of a record from column first on, with what the file stores where it differs.
+    void readValues(const detail::Statement &st, int first, std::vector<Value> &values,
+                    std::vector<std::pair<int, Value>> &stored) const;
     long long firstRowid(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool readBeyond(const std::vector<Value> &position, int dir, size_t limit, std::deque<Row> &out);
@@ -140,5 +153,10 @@ struct Table::Impl {
     const Value &readField(int index);
     void writeField(int index, const Value &v);
 };
+
+namespace detail {
+// The state behind a cursor (for TableTransaction, which Table.h does not know).
+Table::Impl &stateOf(Table &table);
+} // namespace detail
 
 } // namespace bpx::tables

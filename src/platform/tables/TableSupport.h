@@ -25,6 +25,9 @@ struct SqlError : TableError {
 // How long a statement waits for another connection's lock before it fails as busy.
 inline constexpr int kBusyTimeoutMs = 10000;
 
+// SQLite's English text as the user reads it: in Italian, names and numbers kept.
+std::string italianEngineMessage(const std::string &message);
+
 // One connection to one table file (or to the local query's own database in memory): double-quoted
 // names are always names, and a busy file is waited for. Prepared statements are kept by their text and
 // reset after each use, so that no read transaction outlives a call and every read sees what others
@@ -69,6 +72,13 @@ public:
         return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(m_stmt, col)) : std::string();
     }
     Value column(int col, FieldType type) const;
+    // The column as SQLite stores it, by storage class: NULL, whole number, floating number or text
+    // (an empty text too, which column() hands out as the empty value).
+    Value stored(int col) const;
+    // Whether v, bound in a statement, compares with other values as the stored column does: false for
+    // the '' another program wrote where the cursor shows an empty field, or a text that column() read
+    // as a number or a date of another form.
+    bool storedAs(int col, const Value &v) const;
     sqlite3_stmt *raw() const { return m_stmt; }
 
 private:
@@ -76,14 +86,19 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
-// Runs fn inside BEGIN IMMEDIATE ... COMMIT, rolling back when it throws.
+// One write (a post, an emptying) made whole: BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// Inside a transaction of the cursor's owner (TableTransaction) it is a savepoint instead, so that a
+// refused post undoes only itself and the owner's transaction goes on.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Connection &db);
     ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
     void commit();
 private:
     Connection &m_db;
+    bool m_nested = false;
     bool m_open = true;
 };
 
@@ -193,6 +208,17 @@ TableDef readDefinition(Connection &db, const std::string &path);
 std::vector<FieldDef> readFieldDefs(Connection &db, const std::string &schema, const std::string &path);
 void validateDefinition(const TableDef &def, const std::string &path);
 std::vector<std::string> createStatements(const TableDef &def);
+
+// A look into an SQLite file that may be someone else's: read-only, with the shared index read-only too
+// and no checkpoint on close, so that nothing beside the file is created, changed or removed (a file in
+// WAL mode keeps its -wal and -shm exactly as they were). What only the -wal holds may not be seen.
+std::unique_ptr<Connection> inspectFile(const std::string &path);
+// One of our tables (checked first) opened for reading only: read-write with query_only, so that when
+// the last connection to the file closes, SQLite takes away the -wal and -shm it made (a read-only
+// connection cannot and would leave them behind); read-only where the file cannot be written.
+std::unique_ptr<Connection> openForReading(const std::string &path, const std::string &what);
+// The URI of a file for sqlite3_open_v2 and ATTACH, with its query parameters ("mode=ro").
+std::string fileUri(const std::string &path, const std::string &parameters);
 
 // Opens a table file for use: its structure is read and checked before anything is written to it, so
 // that a file that is not one of our tables is left exactly as it was; then the WAL journal and

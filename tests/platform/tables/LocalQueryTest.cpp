@@ -4,7 +4,9 @@
 
 #include "common/Errors.h"
 #include "platform/tables/LocalSqlDialect.h"
+#include "platform/tables/TableSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace bpx;
@@ -147,4 +149,37 @@ TEST(LocalQuery, FailuresNameWhatFailed) {
         EXPECT_EQ(messageOf([&] { q.open(); }), c.message) << c.sql;
         EXPECT_TRUE(q.eof());
     }
+}
+
+// The engine's limits reach the user in Italian, and a statement over its time limit (here a second,
+// from the environment) is stopped with a message that says so.
+TEST(LocalQuery, EngineLimitsInItalianAndATimeLimit) {
+    ::setenv("BRINAPX_SQL_TEMPO_MASSIMO", "1", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("BRINAPX_SQL_TEMPO_MASSIMO"); }
+    } unset;
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    std::string compound = R"(SELECT Codice FROM "CLIENTI.DB")";
+    for (int i = 0; i < 600; ++i) compound += R"( UNION ALL SELECT Codice FROM "CLIENTI.DB")";
+    std::string cross = R"(SELECT COUNT(*) FROM "CLIENTI.DB" A)";
+    for (char c = 'B'; c <= 'P'; ++c) cross += std::string(R"(, "CLIENTI.DB" )") + c;
+    struct Case { std::string sql, message; } cases[] = {
+        {compound, "troppe SELECT unite in un'unica istruzione"},
+        {cross, "istruzione fermata perché dura più del tempo massimo concesso (1 s)"},
+    };
+    for (const auto &c : cases) {
+        LocalQuery q(dir.path());
+        q.setSql(c.sql);
+        EXPECT_EQ(messageOf([&] { q.open(); }), "Errore nella query \"" + c.sql + "\": " + c.message);
+    }
+    struct Text { const char *english, *italian; } texts[] = {
+        {"no such function: PIPPO", "funzione sconosciuta: PIPPO"},
+        {"Expression tree is too large (maximum depth 1000)", "espressione troppo complessa (al massimo 1000 livelli)"},
+        {"3rd ORDER BY term out of range - should be between 1 and 2",
+         "il termine 3 di ORDER BY indica una colonna che non c'è (da 1 a 2)"},
+        {"at most 64 tables in a join", "troppe tabelle collegate (al massimo 64)"},
+        {"a text not known", "errore del motore dei dati (a text not known)"},
+    };
+    for (const auto &t : texts) EXPECT_EQ(detail::italianEngineMessage(t.english), t.italian);
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace bpx;
 using namespace bpx::tables;
@@ -29,18 +31,6 @@ std::string contentOf(const std::string &path) {
 void writeFile(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs statements on a file through SQLite directly, as another program would.
-void sqlOn(const std::string &path, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char *err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string msg = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << msg;
 }
 
 // The first 2048 bytes of a Paradox 7 table: record size 26, header 2048 bytes, keyed, 2 KB blocks,
@@ -249,5 +239,70 @@ TEST(TableSharing, FilesThatAreNotTablesAreLeftAsTheyWere) {
         Table x(dir.path(), c.file);
         EXPECT_EQ(messageOf([&] { x.open(); }), expected) << c.file;
         EXPECT_EQ(contentOf(dir.file(c.file)), c.bytes) << c.file;
+    }
+}
+
+// Another program's SQLite file in WAL mode, as it leaves it when it dies with its last writes only in
+// the -wal: opening it where a table is expected, reading its structure or querying it checkpoints
+// nothing and removes nothing; the three files stay byte for byte.
+TEST(TableSharing, AForeignFileInWalModeKeepsItsLogAndIndex) {
+    bpx::test::TempDir dir;
+    const std::string foreign = dir.file("ALTRO.DB");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(foreign.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE data (codice INTEGER); "
+                         "INSERT INTO data VALUES (1)", nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(fs::exists(foreign + "-wal"));
+    const std::string db = contentOf(foreign), wal = contentOf(foreign + "-wal"), shm = contentOf(foreign + "-shm");
+    const std::string refused = "Il file " + foreign + " non contiene una tabella valida";
+    Table t(dir.path(), "ALTRO.DB");
+    EXPECT_EQ(messageOf([&] { t.open(); }), refused);
+    EXPECT_EQ(messageOf([&] { t.definition(); }), refused);
+    EXPECT_EQ(messageOf([&] { Table::copyTable(dir.path(), "ALTRO.DB", dir.path(), "COPIA.DB"); }), refused);
+    LocalQuery q(dir.path());
+    q.setSql(R"(SELECT * FROM "ALTRO.DB")");
+    EXPECT_EQ(messageOf([&] { q.open(); }), refused);
+    EXPECT_EQ(contentOf(foreign), db);
+    EXPECT_EQ(contentOf(foreign + "-wal"), wal);
+    EXPECT_EQ(contentOf(foreign + "-shm"), shm);
+}
+
+// Reading one of our tables leaves nothing beside it: no -wal, no -shm.
+TEST(TableSharing, ReadingATableLeavesNoLogBehind) {
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    auto besides = [&] {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            if (name.find("-wal") != std::string::npos || name.find("-shm") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_TRUE(besides().empty());
+    struct Case { const char *what; std::function<void()> read; } cases[] = {
+        {"definition", [&] { EXPECT_EQ(Table(dir.path(), "CLIENTI.DB").definition().fields.size(), 6u); }},
+        {"query", [&] {
+             LocalQuery q(dir.path());
+             q.setSql(R"(SELECT COUNT(*) FROM "CLIENTI.DB")");
+             q.open();
+             EXPECT_EQ(q.asString(0), "6");
+         }},
+        {"open", [&] {
+             Table t(dir.path(), "CLIENTI.DB");
+             t.open();
+             EXPECT_EQ(t.recordCount(), 6);
+         }},
+        {"copy", [&] { Table::copyTable(dir.path(), "CLIENTI.DB", dir.path(), "COPIA.DB"); }},
+    };
+    for (const auto &c : cases) {
+        c.read();
+        EXPECT_EQ(besides(), std::vector<std::string>{}) << c.what;
     }
 }

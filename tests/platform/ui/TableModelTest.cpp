@@ -8,9 +8,11 @@
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <sqlite3.h>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <set>
 
 using namespace bpx;
 using namespace bpx::ui;
@@ -117,6 +119,36 @@ TEST_F(GridModel, RowsFollowTheIndexAndTheRange) {
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(cell(model, 0, 0), "002");
     EXPECT_EQ(cell(model, 2, 0), "004");
+}
+
+// Descriptions left empty as NULL by the library and as '' by another program: each record is one row,
+// and the row of the cursor's record is found either way.
+TEST_F(GridModel, EmptyTextKeysGiveEachRecordOneRow) {
+    fill(300);
+    table->close();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("CAUSALI.DB").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE data SET Descrizione = CASE WHEN Codice % 3 = 0 THEN NULL ELSE '' END "
+                               "WHERE Codice % 2 = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    table->open();
+    table->setIndexName("Descrizione");
+    TableModel model(table.get());
+    model.setFields({"Codice", "Descrizione"});
+    model.reload();
+    while (model.canFetchMore({})) model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 300);
+    std::set<std::string> codes;
+    for (int r = 0; r < model.rowCount(); ++r) codes.insert(cell(model, r, 0));
+    EXPECT_EQ(codes.size(), 300u);
+    EXPECT_EQ(cell(model, 0, 1), "");
+    EXPECT_EQ(cell(model, 149, 1), "");
+    EXPECT_EQ(cell(model, 150, 1), "Causale 99701");
+    for (int r : {0, 49, 50, 51, 149, 150, 299}) {
+        ASSERT_TRUE(model.gotoRow(r));
+        EXPECT_EQ(model.currentRow(), r);
+        EXPECT_EQ(code(), cell(model, r, 0));
+    }
 }
 
 TEST_F(GridModel, RowsAndCursorInStep) {
