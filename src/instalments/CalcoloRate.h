@@ -5,6 +5,7 @@
 #pragma once
 #include "common/Date.h"
 #include "common/Errors.h"
+#include "common/Euro.h"
 
 #include <array>
 #include <memory>
@@ -17,9 +18,6 @@ namespace bpx {
 namespace tables {
 class Table;
 }
-
-// The euro documents start on this day; older ones are in lire, whole amounts.
-inline constexpr Date kInizioEuro = Date::fromDayNumber(37257);   // 01/01/2002
 
 // How a start date follows from the document date (PAGAMENT.Decorrenza; unknown values act as DataDocumento).
 enum class TipoDecorrenza { DataDocumento = 0, FineMese = 1, GiornoDelMese = 2 };

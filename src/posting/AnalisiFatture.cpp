@@ -1,7 +1,9 @@
-// The batch analysis. Master data read per invoice (document types, customers or suppliers, payment
-// types, bills-transfer exceptions) are read once per analysis and kept, so that a long range costs
-// one selection and the per-invoice reads of its own rows and instalments. The posting engine is
-// created for the journal lock and for its protocol and summed-instalment checks; it writes nothing.
+// The batch analysis. The invoice, its document type, its instalments and its bills are read as the run
+// reads them (LetturaFattura), so an invoice listed as postable is one the run can post balanced. Master
+// data (document types, customers or suppliers, payment types, exceptions) are read once per analysis.
+// The posting engine is created for the journal lock and for its protocol and summed-instalment checks;
+// it writes nothing. One invoice's trouble never stops the others: it is listed as refused with its
+// error's text.
 #include "posting/AnalisiFatture.h"
 
 #include "common/Arrotonda.h"
@@ -11,7 +13,7 @@
 #include "common/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "posting/ContabilizzaFattura.h"
-#include "posting/GenereDocumento.h"
+#include "posting/GenereFattura.h"
 #include "posting/RipristinoContabilizzazione.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
@@ -28,25 +30,6 @@ using tables::Value;
 namespace lf = lista_fatture;
 
 namespace {
-
-constexpr const char *kRegolaRiba = "TipoPagamentoRiba=SI";
-
-// A query open for the length of a read, closed on every path.
-class Lettura {
-public:
-    explicit Lettura(firebird::Query &q) : m_q(q) { m_q.open(); }
-    ~Lettura() {
-        try {
-            m_q.close();
-        } catch (const std::exception &) {
-        }
-    }
-    Lettura(const Lettura &) = delete;
-    Lettura &operator=(const Lettura &) = delete;
-
-private:
-    firebird::Query &m_q;
-};
 
 // A table name or column name taken from the settings goes into a statement as an identifier, which no
 // parameter can carry: only a plain name is accepted.
@@ -70,15 +53,6 @@ bool StessaStruttura(const tables::TableDef &a, const tables::TableDef &b) {
 std::string Testo(const firebird::Query &q, const char *campo) { return trim(q.fieldByName(campo).asString()); }
 
 } // namespace
-
-// One invoice of the selection, as the checks read it.
-struct AnalisiFatture::Fattura {
-    std::string id, nDocumento, tipoDocumento, persona, registrato, nProtocollo, dataRegistrazione, ricezione;
-    Date dataDocumento;
-    double totNettoDaPagare = 0, totaleDocumento = 0, totaleIva = 0;
-    double imponibile[5] = {0, 0, 0, 0, 0};
-    std::string codIva[5];
-};
 
 void CondizioniSelezione(firebird::Query &q, const std::string &alias, const ParametriContabilizzazione &p,
                          const FiltroFatture &filtro, bool fornitori) {
@@ -116,14 +90,20 @@ AnalisiFatture::AnalisiFatture(TDataModuleBrinaPX &dataModule, bool acquisti)
     TTabXForm &store = dataModule.TabX();
     m_lavoroDir = store.GetV("LavoroDir");
     ImpostaPercorsiContabili(dataModule, m_lavoroDir);
-    m_impostazioni = LeggiImpostazioniDitta(m_lavoroDir);
+    try {
+        m_impostazioni = LeggiImpostazioniDitta(m_lavoroDir);
+    } catch (const Error &e) {
+        m_erroreImpostazioni = e.what();
+    }
 
     // The list: the free-table rule, then (re)made unless an existing one of this layout was free.
     const std::string cartellaLista = joinPath(store.GetV("TempDir"), lf::Cartella(acquisti));
     makeDirectories(cartellaLista);
     m_lista = std::make_unique<tables::Table>(cartellaLista, lf::NomeFile(acquisti));
     const tables::TableDef struttura = lf::Struttura(acquisti);
-    bool crea = VerificaTabellaLibera(*m_lista) != kEsisteLibera;
+    // The sales list is kept between calls (what the last analysis listed can still be posted); the
+    // purchase window starts from its mode, which empties it.
+    bool crea = VerificaTabellaLibera(*m_lista, acquisti ? Contenuto::Svuota : Contenuto::Conserva) != kEsisteLibera;
     if (!crea && !StessaStruttura(m_lista->definition(), struttura)) {
         m_lista->deleteTable();
         crea = true;
@@ -142,12 +122,9 @@ AnalisiFatture::AnalisiFatture(TDataModuleBrinaPX &dataModule, bool acquisti)
         if (!indice.empty()) t->setIndexName(indice);
         t->open();
     };
-    const char *scad = acquisti ? "SCADFOR" : "SCADCLI";
-    apri(m_scadenze, scad, std::string(scad) + ".DB");
-    apri(m_scadenzePerCodice, scad, std::string(scad) + ".DB", "CodiceInterno");
     apri(m_pconti, "PCONTI", "PCONTI.DB");
     apri(m_causali, "INITAB/CAUSALI", "CAUSALI.DB");
-    apri(m_tipiPag, "INITAB/TIPIPAG", "TIPIPAG.DB");
+    Lettura();
 
     m_query = std::make_unique<firebird::Query>(store.IBDatabase1(), store.IBTransaction1());
     m_queryAux = std::make_unique<firebird::Query>(store.IBDatabase1(), store.IBTransaction1());
@@ -188,6 +165,18 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
         ui::showWarning(*errore);
         return false;
     }
+    // The firm's settings as they are now; a table that cannot be read stops the analysis, since the
+    // defaults would judge the invoices by other rules than the firm's.
+    try {
+        m_impostazioni = LeggiImpostazioniDitta(m_lavoroDir);
+        m_erroreImpostazioni.reset();
+    } catch (const Error &e) {
+        m_erroreImpostazioni = e.what();
+    }
+    if (m_erroreImpostazioni) {
+        ui::showError(*m_erroreImpostazioni);
+        return false;
+    }
     TContabilizzaFattura motore(m_dataModule, m_impostazioni);
     motore.MostraMessaggi = false;
     if (!motore.HaBlocco()) {
@@ -203,11 +192,9 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
     SvuotaLista();
     const bool ricezione = m_acquisti && p.FiltroRicezione;
     m_lista->setIndexName(ricezione ? lf::kIndiceRicezione : "");
-    m_tipiDoc.clear();
+    m_lettura.reset();   // master data read afresh
     m_persone.clear();
-    m_effetti.clear();
-    m_eccezioni.clear();
-    m_eccezioniConBanca.clear();
+    m_protocolliElencati.clear();
     m_contiRigheAttivi.reset();
     if (avanzamento) avanzamento(0);
 
@@ -220,54 +207,57 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
     q.addLine(ricezione ? "ORDER BY A.RECEPTION_TIME, A.NDOCUMENTO" : "ORDER BY A.DATADOCUMENTO, A.NDOCUMENTO");
 
     // The whole selection is read first: the checks run their own queries in the same transaction.
-    std::vector<Fattura> fatture;
+    std::vector<TestataFattura> fatture;
     {
-        Lettura lettura(q);
-        for (; !q.eof(); q.next()) {
-            Fattura f;
-            f.id = Testo(q, "ID");
-            f.nDocumento = Testo(q, "NDOCUMENTO");
-            f.dataDocumento = q.fieldByName("DATADOCUMENTO").asDate();
-            f.tipoDocumento = Testo(q, "TIPODOCUMENTO");
-            f.persona = Testo(q, m_acquisti ? "CODICEFORNITORE" : "CODICECLIENTE");
-            f.registrato = Testo(q, "REGISTRATO");
-            f.totNettoDaPagare = q.fieldByName("TOTNETTODAPAGARE").asFloat();
-            f.totaleDocumento = q.fieldByName("TOTALEDOCUMENTO").asFloat();
-            f.totaleIva = q.fieldByName("TOTALEIVA").asFloat();
-            for (int k = 0; k < 5; ++k) {
-                f.imponibile[k] = q.fieldByName(("IMPONIBILE" + std::to_string(k + 1)).c_str()).asFloat();
-                f.codIva[k] = Testo(q, ("CODIVA" + std::to_string(k + 1)).c_str());
-            }
-            if (m_acquisti) {
-                f.nProtocollo = Testo(q, "NPROTOCOLLO");
-                f.dataRegistrazione = Testo(q, "DATAREGISTRAZIONE");
-                f.ricezione = Testo(q, "RECEPTION_TIME");
-            }
-            fatture.push_back(std::move(f));
-        }
+        firebird::QueryGuard lettura(q);
+        for (; !q.eof(); q.next()) fatture.push_back(Lettura().Testata(q));
     }
 
-    try {
-        for (const Fattura &f : fatture) {
+    for (const TestataFattura &f : fatture) {
+        try {
             Elabora(p, motore, f);
-            if (avanzamento) avanzamento(m_elaborate);
+        } catch (const Error &e) {
+            // The invoice's own trouble (a value that does not fit, a row that cannot be read): it is
+            // listed as refused with the error's words, and the others are examined as usual.
+            FatturaIlleggibile(f, e.what());
         }
-    } catch (...) {
-        // The record being checked is dropped; what was listed before stays.
-        if (m_lista->state() != tables::TableState::Browse) m_lista->cancel();
-        throw;
+        if (avanzamento) avanzamento(m_elaborate);
     }
     m_lista->first();
     ui::showInformation("Analisi terminata");
     return true;
 }
 
-void AnalisiFatture::Elabora(const ParametriContabilizzazione &p, TContabilizzaFattura &motore, const Fattura &f) {
+void AnalisiFatture::FatturaIlleggibile(const TestataFattura &f, const std::string &errore) {
+    const bool elencata = m_lista->state() != tables::TableState::Browse;
+    if (elencata) m_lista->cancel();
+    m_errore = true;
+    m_riepilogo += m_prefisso + errore;
+    if (!elencata) return;   // the error came before the invoice was to be listed: nothing to list
+    --m_elaborate;
+    try {
+        AppendiRecord(f);
+        PostaRecord();
+    } catch (const Error &) {
+        // Not even its bare record could be stored: the report line stays.
+        if (m_lista->state() != tables::TableState::Browse) m_lista->cancel();
+    }
+}
+
+LetturaFattura &AnalisiFatture::Lettura() {
+    if (!m_lettura) m_lettura = std::make_unique<LetturaFattura>(m_dataModule, m_impostazioni, m_acquisti);
+    return *m_lettura;
+}
+
+void AnalisiFatture::Elabora(const ParametriContabilizzazione &p, TContabilizzaFattura &motore,
+                             const TestataFattura &f) {
     m_tolleranza = m_impostazioni.Tolleranza(f.dataDocumento);
     m_prefisso = std::string(m_acquisti ? "\r\nFt. car. del " : "\r\nFt. del ") + f.dataDocumento.toItalian() +
-                 " N° " + f.nDocumento + (m_acquisti ? " fornitore: " : " cliente: ") + f.persona +
+                 " N° " + f.nDocumento + (m_acquisti ? " fornitore: " : " cliente: ") + f.codicePersona +
                  " irregolarità in ";
     m_errore = false;
+    m_totaleRateSegnalato = false;
+    m_protocollo.reset();
     if (p.Tipo == TipoContabilizzazione::SoloEffetti) {
         SoloEffetti(p, motore, f);
         return;
@@ -281,27 +271,38 @@ void AnalisiFatture::Irregolarita(const std::string &parole, bool bloccante) {
     if (bloccante) m_errore = true;
 }
 
-void AnalisiFatture::AppendiRecord(const Fattura &f) {
+void AnalisiFatture::ScriviTesto(const char *campo, const std::string &testo) {
+    int dimensione = 0;
+    for (const tables::FieldDef &d : m_lista->definition().fields)
+        if (upper(d.name) == upper(campo)) dimensione = d.size;
+    const QString q = QString::fromStdString(testo);
+    m_lista->fieldByName(campo).setString(dimensione > 0 && q.size() > dimensione ? q.left(dimensione).toStdString()
+                                                                                  : testo);
+}
+
+void AnalisiFatture::AppendiRecord(const TestataFattura &f) {
     ++m_elaborate;
     m_lista->append();
     m_lista->fieldByName(lf::kDataDocumento).setDate(f.dataDocumento);
     m_lista->fieldByName(lf::kNDocumento).setString(f.nDocumento);
     if (m_acquisti && !f.ricezione.empty()) m_lista->fieldByName(lf::kReceptionTime).setString(f.ricezione);
-    m_lista->fieldByName(lf::kCodicePersona).setString(f.persona);
-    m_lista->fieldByName(lf::kTipoDocumento).setString(f.tipoDocumento);
+    m_lista->fieldByName(lf::kCodicePersona).setString(f.codicePersona);
+    ScriviTesto(lf::kTipoDocumento, f.tipoDocumento);
 }
 
 void AnalisiFatture::PostaRecord() {
     if (m_errore) m_lista->fieldByName(lf::kStatus).setString(lf::kStatusErrore);
     m_lista->post();
+    // The protocol of a postable invoice is taken for the rest of the batch.
+    if (!m_errore && m_protocollo) m_protocolliElencati.insert(*m_protocollo);
 }
 
 void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TContabilizzaFattura &motore,
-                                      const Fattura &f) {
+                                      const TestataFattura &f) {
     AppendiRecord(f);
 
     // 1. The document type.
-    const std::optional<TipoDoc> tipo = LeggiTipoDoc(f.tipoDocumento);
+    const TipoDocumentoContabile *tipo = Lettura().TipoDocumento(f.tipoDocumento);
     if (!tipo) Irregolarita("Tipo documento non riconosciuto");
     else if (tipo->causaleContabile.empty()) Irregolarita("causale contabilizzazione non settata");
 
@@ -309,7 +310,7 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
     long long causale2 = 0;
     if (!m_errore) {
         // 2. The kind of document.
-        if (GenereDaTipoDocumento(tipo->fatturaNotaCredito) == GenereDocumento::Sconosciuto)
+        if (tipo->Genere() == GenereFattura::Sconosciuto)
             Irregolarita(std::string("Tipo documento - ") + "non identificata fattura o nota credito");
     }
     if (!m_errore) {
@@ -333,21 +334,21 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
     m_lista->fieldByName(lf::kTotaleDaPagare).setFloat(f.totNettoDaPagare);
     const bool controllaRate = p.Tipo == TipoContabilizzazione::FattureEdEffetti ||
                                (p.Tipo == TipoContabilizzazione::SoloFatture && !p.EscludiControlloTotaleRate);
-    bool conScadenze = false;
-    ApriScadenzeFattura(f);
-    conScadenze = !m_scadenze->isEmpty();
+    const std::vector<RataFattura> rate = Lettura().Rate(f);
     if (controllaRate) {
         double totaleRate = 0;
         bool irregolare = false;
-        for (; !m_scadenze->eof(); m_scadenze->next()) {
-            totaleRate += m_scadenze->fieldByName("ImportoRata").asFloat();
-            double importo = 0;
-            if (TContabilizzaFattura::CheckSommeRata(*m_scadenze, importo) == EsitoSommeRata::Irregolare)
-                irregolare = true;
+        for (const RataFattura &r : rate) {
+            totaleRate += r.importo;
+            irregolare = irregolare || r.somme == EsitoSommeRata::Irregolare;
         }
+        totaleRate = Arrotonda(m_impostazioni.Decimali(f.dataDocumento), totaleRate);
         m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate);
         if (irregolare) Irregolarita(std::string("Irregolarità in ") + "scadenze sommate");
-        if (std::fabs(Arrotonda(5, totaleRate - f.totNettoDaPagare)) >= m_tolleranza) Irregolarita("Totale rate");
+        if (std::fabs(Arrotonda(5, totaleRate - f.totNettoDaPagare)) >= m_tolleranza) {
+            Irregolarita("Totale rate");
+            m_totaleRateSegnalato = true;
+        }
     }
 
     // 8. A document of no amount is listed, with a note.
@@ -359,22 +360,37 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
     ControlloContiRighe(f);
 
     // 12. The bills-transfer exceptions of the instalments.
-    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti && causale2 < 1 && !m_errore && conScadenze) {
-        const Eccezioni e = ControlloEccezioni(f, f.tipoDocumento);
+    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti && causale2 < 1 && !m_errore && !rate.empty()) {
+        const Eccezioni e = ControlloEccezioni(f, rate);
         if (!e.errore) {
             if (e.causale.empty()) m_lista->fieldByName(lf::kCausale2).clear();
             else m_lista->fieldByName(lf::kCausale2).setInteger(parseInteger(e.causale).value_or(0));
         }
     }
+    // The bills as the run will post them.
+    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti && !m_errore) ControlloEffetti(f, rate, m_totaleRateSegnalato);
 
     // 13.
     PostaRecord();
 }
 
-void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabilizzaFattura &motore, const Fattura &f) {
+void AnalisiFatture::ControlloEffetti(const TestataFattura &f, const std::vector<RataFattura> &rate,
+                                      bool totaleRateSegnalato) {
+    const long long causale2 = m_lista->fieldByName(lf::kCausale2).asInteger();
+    const PianoEffetti piano = Lettura().Piano(f, rate, causale2);
+    if (!piano.DaRegistrare()) return;
+    // A transfer entry is one customer line against its bills: a difference to the amount to be paid
+    // could only be posted off balance.
+    if (!totaleRateSegnalato && std::fabs(piano.differenza) >= m_tolleranza)
+        Irregolarita("Totale effetti - differenza di " + formatFloat(piano.differenza) +
+                     " tra totale da pagare e totale rate");
+}
+
+void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabilizzaFattura &motore,
+                                 const TestataFattura &f) {
     // 1. The document type and its giro code.
     std::string giro = "0";
-    const std::optional<TipoDoc> tipo = LeggiTipoDoc(f.tipoDocumento);
+    const TipoDocumentoContabile *tipo = Lettura().TipoDocumento(f.tipoDocumento);
     bool segnalato = false;
     auto segnala = [&](const std::string &parole) {
         m_riepilogo += m_prefisso + parole;
@@ -384,17 +400,17 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     else if (!tipo->causaleGiro.empty()) giro = tipo->causaleGiro;
 
     // 2. The bills of the invoice: their total, their groups, whether one is still to post.
-    ApriScadenzeFattura(f);
+    const std::vector<RataFattura> rate = Lettura().Rate(f);
     double totaleEffetti = 0;
     bool daContabilizzare = false, irregolare = false;
-    for (; !m_scadenze->eof(); m_scadenze->next()) {
-        if (!Effetto(m_scadenze->fieldByName("TipoPagamento").asInteger())) continue;
-        totaleEffetti += m_scadenze->fieldByName("ImportoRata").asFloat();
-        double importo = 0;
-        if (TContabilizzaFattura::CheckSommeRata(*m_scadenze, importo) == EsitoSommeRata::Irregolare) irregolare = true;
-        if (m_impostazioni.EffettiNoCheckCont == 1) daContabilizzare = daContabilizzare || f.registrato == "1";
-        else daContabilizzare = daContabilizzare || m_scadenze->fieldByName("Contabilizzato").asInteger() != 1;
+    for (const RataFattura &r : rate) {
+        if (!r.effetto) continue;
+        totaleEffetti += r.importo;
+        if (r.somme == EsitoSommeRata::Irregolare) irregolare = true;
+        if (m_impostazioni.EffettiNoCheckCont == 1) daContabilizzare = daContabilizzare || f.Registrata();
+        else daContabilizzare = daContabilizzare || r.contabilizzato != 1;
     }
+    totaleEffetti = Arrotonda(m_impostazioni.Decimali(f.dataDocumento), totaleEffetti);
     if (!daContabilizzare) return;
     if (irregolare) segnala("Irregolarità in scadenze sommate");
 
@@ -403,7 +419,7 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     std::optional<std::string> eccezione;
     if (codiceGiro < 1) {
         if (segnalato) return;
-        const Eccezioni e = ControlloEccezioni(f, f.tipoDocumento);
+        const Eccezioni e = ControlloEccezioni(f, rate);
         m_errore = false;   // findings of the selection do not set the status
         if (e.causale.empty()) return;   // no code at all for the bills: nothing this mode could post
         eccezione = e.causale;
@@ -422,7 +438,7 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     } else if (eccezione) {
         m_lista->fieldByName(lf::kCausale2).setInteger(parseInteger(*eccezione).value_or(0));
     }
-    if (tipo && GenereDaTipoDocumento(tipo->fatturaNotaCredito) == GenereDocumento::Sconosciuto)
+    if (tipo && tipo->Genere() == GenereFattura::Sconosciuto)
         Irregolarita(std::string("Tipo documento - non ") + "identificata fattura o nota credito");
     long long movimentaCPartita = 0;
     if (tipo && m_causali->findKey({Value{parseInteger(tipo->causaleContabile).value_or(0)}}))
@@ -430,15 +446,23 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     ControlloPersona(f, movimentaCPartita);
     m_lista->fieldByName(lf::kTotaleDaPagare).setFloat(f.totNettoDaPagare);
     m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleEffetti);
-    if (std::fabs(Arrotonda(5, totaleEffetti - f.totNettoDaPagare)) >= m_tolleranza) Irregolarita("Totale rate");
+    bool totaleRateSegnalato = false;
+    if (std::fabs(Arrotonda(5, totaleEffetti - f.totNettoDaPagare)) >= m_tolleranza) {
+        Irregolarita("Totale rate");
+        totaleRateSegnalato = true;
+    }
+    // The bills of an irregular group can never be posted: the invoice is refused rather than listed
+    // as postable for ever (the words are already in the report).
+    if (irregolare) m_errore = true;
     if (f.totaleDocumento == 0) Irregolarita("Totale nullo (avviso non bloccante)", false);
-    if (f.registrato != "1") ControlloProtocollo(motore, f);
+    if (!f.Registrata()) ControlloProtocollo(motore, f);
     ControlloCodiciIva(f);
     ControlloContiRighe(f);
+    if (!m_errore) ControlloEffetti(f, rate, totaleRateSegnalato);
     PostaRecord();
 }
 
-void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, const Fattura &f,
+void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, const TestataFattura &f,
                                                const char *sezioneIva) {
     const long long causale = parseInteger(causaleTesto).value_or(0);
     if (!causaleTesto.empty()) m_lista->fieldByName(lf::kCausale1).setInteger(causale);
@@ -461,16 +485,17 @@ void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, 
         Irregolarita(std::string("Tipo documento - ") + "Causale contabilizzazione con dati incompleti " + sezioneIva);
 }
 
-void AnalisiFatture::ControlloPersona(const Fattura &f, long long movimentaCPartita) {
-    const PersonaLetta persona = LeggiPersona(f.persona);
+void AnalisiFatture::ControlloPersona(const TestataFattura &f, long long movimentaCPartita) {
+    const PersonaLetta persona = LeggiPersona(f.codicePersona);
     const char *chi = m_acquisti ? "fornitore" : "cliente";
+    // The list's field holds 20 characters: the short name, and the words for a missing party too
+    // ("Fornitore sconosciuto" has 21), are cut to fit, as the list only shows them.
     if (!persona.trovata) {
         Irregolarita(std::string("Codice ") + chi);
-        m_lista->fieldByName(lf::kRagSoc).setString(m_acquisti ? "Fornitore sconosciuto" : "Cliente sconosciuto");
+        ScriviTesto(lf::kRagSoc, m_acquisti ? "Fornitore sconosciuto" : "Cliente sconosciuto");
         return;
     }
-    // The list's field holds 20 characters; the short name is cut to fit, as the list only shows it.
-    m_lista->fieldByName(lf::kRagSoc).setString(QString::fromStdString(persona.descrizione).left(20).toStdString());
+    ScriviTesto(lf::kRagSoc, persona.descrizione);
     auto controlla = [&](const std::string &conto, const std::string &parole) {
         if (conto.empty() || !InPConti(conto)) Irregolarita(parole);
     };
@@ -478,7 +503,12 @@ void AnalisiFatture::ControlloPersona(const Fattura &f, long long movimentaCPart
     if (movimentaCPartita == 1) controlla(persona.contropartita, std::string("contropartita associata al ") + chi);
 }
 
-void AnalisiFatture::ControlloProtocollo(TContabilizzaFattura &motore, const Fattura &f) {
+void AnalisiFatture::ControlloProtocollo(TContabilizzaFattura &motore, const TestataFattura &f) {
+    // A purchase is registered on its registration date: without one the run could not post it.
+    if (m_acquisti && !parseDate(f.dataRegistrazione)) {
+        Irregolarita("Data registrazione non settata");
+        return;
+    }
     const long long causale = m_lista->fieldByName(lf::kCausale1).asInteger();
     const EsitoProtocollo esito =
         m_acquisti ? motore.TestProtocollo(static_cast<int>(causale), f.nDocumento, f.dataDocumento, f.nProtocollo,
@@ -488,9 +518,16 @@ void AnalisiFatture::ControlloProtocollo(TContabilizzaFattura &motore, const Fat
     else if (esito == EsitoProtocollo::Mancante) Irregolarita("Numero protocollo non settato");
     // A protocol that is no number would stop the run at this invoice: it is refused here instead.
     else if (esito == EsitoProtocollo::NonNumerico) Irregolarita("Numero protocollo non numerico");
+    else if (esito == EsitoProtocollo::Libero && motore.UltimoProtocollo()) {
+        // Free in the journal, but perhaps taken by an invoice listed before in this batch.
+        // Protocol 0 (a sales number without leading digits) numbers nothing and is not taken.
+        if (motore.UltimoProtocollo()->numero == 0) return;
+        if (m_protocolliElencati.count(*motore.UltimoProtocollo())) Irregolarita("Numero protocollo impegnato");
+        else m_protocollo = motore.UltimoProtocollo();
+    }
 }
 
-void AnalisiFatture::ControlloCodiciIva(const Fattura &f) {
+void AnalisiFatture::ControlloCodiciIva(const TestataFattura &f) {
     for (int k = 0; k < 5; ++k) {
         if (f.imponibile[k] > 0 && (f.codIva[k].empty() || f.codIva[k] == "0")) {
             Irregolarita("codici iva - codice iva nullo, non usare codice iva 0");
@@ -499,7 +536,7 @@ void AnalisiFatture::ControlloCodiciIva(const Fattura &f) {
     }
 }
 
-void AnalisiFatture::ControlloContiRighe(const Fattura &f) {
+void AnalisiFatture::ControlloContiRighe(const TestataFattura &f) {
     if (!m_contiRigheAttivi) {
         m_contiRigheAttivi = m_impostazioni.ContropartitaInRighe() ||
                              trim(m_dataModule.ValoreTabX("AbilitaContropartitaSuClassificazione", false)) == "1";
@@ -528,7 +565,7 @@ void AnalisiFatture::ControlloContiRighe(const Fattura &f) {
     q.setParam("ID", f.id);
     bool errate = false;
     {
-        Lettura lettura(q);
+        firebird::QueryGuard lettura(q);
         for (; !q.eof(); q.next()) {
             if (q.fieldByName("IMPORTO").asFloat() == 0) continue;
             const std::string conto = Testo(q, "CONTO");
@@ -538,24 +575,22 @@ void AnalisiFatture::ControlloContiRighe(const Fattura &f) {
     if (errate) Irregolarita("conti associati alle righe documento");
 }
 
-AnalisiFatture::Eccezioni AnalisiFatture::ControlloEccezioni(const Fattura &f, const std::string &tipoDocumento) {
+AnalisiFatture::Eccezioni AnalisiFatture::ControlloEccezioni(const TestataFattura &f, const std::vector<RataFattura> &rate) {
+    const std::string &tipoDocumento = f.tipoDocumento;
     Eccezioni esito;
     const bool eraErrore = m_errore;
     m_errore = false;
     long long effetti = 0, agganciati = 0;
     bool piuCausali = false;
-    ApriScadenzeFattura(f);
-    for (; !m_scadenze->eof(); m_scadenze->next()) {
-        const long long tipoPagamento = m_scadenze->fieldByName("TipoPagamento").asInteger();
-        if (!Effetto(tipoPagamento)) continue;
+    for (const RataFattura &r : rate) {
+        const long long tipoPagamento = r.tipoPagamento;
+        if (!r.effetto) continue;
         ++effetti;
-        const std::string scadenza = m_scadenze->fieldByName("DataScadenza").asDate().toItalian();
-        long long banca = m_scadenze->fieldByName("CodiceNsBanca").asInteger();
-        if (banca == 0 && m_scadenze->fieldByName("Raggruppato").asInteger() > 0)
-            banca = RicavaCodiceNsBanca(std::to_string(std::llround(m_scadenze->fieldByName("CodiceInterno").asFloat())));
-        const std::optional<std::string> codice = CercaEccezione(tipoDocumento, tipoPagamento, banca);
+        const std::string scadenza = r.scadenza.toItalian();
+        const long long banca = r.banca;
+        const std::optional<std::string> codice = Lettura().CausaleEccezione(tipoDocumento, tipoPagamento, banca);
         if (!codice) {
-            if (banca < 1 && EccezioniConBanca(tipoDocumento, tipoPagamento))
+            if (banca < 1 && Lettura().EccezioniConBanca(tipoDocumento, tipoPagamento))
                 Irregolarita("Codice ns. " + std::string("banca per la scadenza del ") + scadenza +
                              " (possibilità di agganciare eccezioni " + "causale giro effetti se si specifica il " +
                              "codice ns. banca)");
@@ -586,30 +621,7 @@ AnalisiFatture::Eccezioni AnalisiFatture::ControlloEccezioni(const Fattura &f, c
 
 long long AnalisiFatture::RicavaCodiceNsBanca(const std::string &codiceInterno) {
     const std::optional<double> codice = parseNumber(codiceInterno);
-    if (!codice) return 0;
-    tables::Table &t = *m_scadenzePerCodice;
-    if (!t.findKey({Value{*codice}})) return 0;
-    const double capofila = t.fieldByName("CodiceIntRaggrupp").asFloat();
-    if (!t.findKey({Value{capofila}})) return 0;
-    return t.fieldByName("CodiceNsBanca").asInteger();
-}
-
-std::optional<AnalisiFatture::TipoDoc> AnalisiFatture::LeggiTipoDoc(const std::string &tipo) {
-    if (auto it = m_tipiDoc.find(tipo); it != m_tipiDoc.end()) return it->second;
-    std::optional<TipoDoc> letto;
-    if (m_dataModule.EntraNellaColonna("TIPIDOC", "TIPODOCUMENTO", tipo)) {
-        firebird::Query &q = *m_queryAux;
-        q.close();
-        q.setSql("SELECT CAUSALECONTABILE, FATTURANOTACREDITO, CAUSALEGIROCASSAEFFETTI FROM TIPIDOC "
-                 "WHERE TIPODOCUMENTO = :TIPO");
-        q.setParam("TIPO", tipo);
-        Lettura lettura(q);
-        if (!q.eof())
-            letto = TipoDoc{Testo(q, "CAUSALECONTABILE"), Testo(q, "FATTURANOTACREDITO"),
-                            Testo(q, "CAUSALEGIROCASSAEFFETTI")};
-    }
-    m_tipiDoc.emplace(tipo, letto);
-    return letto;
+    return codice ? Lettura().RicavaCodiceNsBanca(*codice) : 0;
 }
 
 AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &codice) {
@@ -622,7 +634,7 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
         q.setSql(std::string("SELECT DESCRIZIONESINTETICA, CONTO, CONTROPARTITAABITUALE FROM ") + tabella +
                  " WHERE CODICE = :CODICE");
         q.setParam("CODICE", codice);
-        Lettura lettura(q);
+        firebird::QueryGuard lettura(q);
         if (!q.eof()) {
             p.trovata = true;
             p.descrizione = Testo(q, "DESCRIZIONESINTETICA");
@@ -637,58 +649,5 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
 bool AnalisiFatture::InCausali(long long codice) { return m_causali->findKey({Value{codice}}); }
 
 bool AnalisiFatture::InPConti(const std::string &conto) { return m_pconti->findKey({Value{conto}}); }
-
-bool AnalisiFatture::Effetto(long long tipoPagamento) {
-    if (auto it = m_effetti.find(tipoPagamento); it != m_effetti.end()) return it->second;
-    const bool effetto = m_tipiPag->findKey({Value{tipoPagamento}}) &&
-                         m_tipiPag->fieldByName("Regole").asString().find(kRegolaRiba) != std::string::npos;
-    m_effetti.emplace(tipoPagamento, effetto);
-    return effetto;
-}
-
-std::optional<std::string> AnalisiFatture::CercaEccezione(const std::string &tipoDocumento, long long tipoPagamento,
-                                                          long long banca) {
-    const auto chiave = std::make_tuple(tipoDocumento, tipoPagamento, banca < 1 ? 0 : banca);
-    if (auto it = m_eccezioni.find(chiave); it != m_eccezioni.end()) return it->second;
-    std::optional<std::string> codice;
-    if (m_dataModule.EntraNellaColonna("ECCCAUEFFETTI", "TIPODOCUMENTO", tipoDocumento)) {
-        firebird::Query &q = *m_queryAux;
-        q.close();
-        q.setSql(std::string("SELECT CAUSALEGIROEFFETTI FROM ECCCAUEFFETTI WHERE TIPODOCUMENTO = :TIPO "
-                             "AND TIPOPAGAMENTO = :PAGAMENTO AND ") +
-                 (banca < 1 ? "CODICENSBANCA IS NULL" : "CODICENSBANCA = :BANCA"));
-        q.setParam("TIPO", tipoDocumento);
-        q.setParam("PAGAMENTO", tipoPagamento);
-        if (banca >= 1) q.setParam("BANCA", banca);
-        Lettura lettura(q);
-        if (!q.eof()) codice = Testo(q, "CAUSALEGIROEFFETTI");
-    }
-    m_eccezioni.emplace(chiave, codice);
-    return codice;
-}
-
-bool AnalisiFatture::EccezioniConBanca(const std::string &tipoDocumento, long long tipoPagamento) {
-    const auto chiave = std::make_pair(tipoDocumento, tipoPagamento);
-    if (auto it = m_eccezioniConBanca.find(chiave); it != m_eccezioniConBanca.end()) return it->second;
-    bool esistono = false;
-    if (m_dataModule.EntraNellaColonna("ECCCAUEFFETTI", "TIPODOCUMENTO", tipoDocumento)) {
-        firebird::Query &q = *m_queryAux;
-        q.close();
-        q.setSql("SELECT COUNT(*) FROM ECCCAUEFFETTI WHERE TIPODOCUMENTO = :TIPO AND TIPOPAGAMENTO = :PAGAMENTO "
-                 "AND CODICENSBANCA IS NOT NULL");
-        q.setParam("TIPO", tipoDocumento);
-        q.setParam("PAGAMENTO", tipoPagamento);
-        Lettura lettura(q);
-        esistono = !q.eof() && q.field(0).asInteger() > 0;
-    }
-    m_eccezioniConBanca.emplace(chiave, esistono);
-    return esistono;
-}
-
-void AnalisiFatture::ApriScadenzeFattura(const Fattura &f) {
-    const std::vector<Value> chiave = {Value{f.dataDocumento}, Value{f.nDocumento}, Value{f.persona}};
-    m_scadenze->setRange(chiave, chiave);
-    m_scadenze->first();
-}
 
 } // namespace bpx

@@ -4,6 +4,7 @@
 // window calls it, and so can a headless run. Messages go through the box service.
 #pragma once
 #include "posting/ImpostazioniDitta.h"
+#include "posting/LetturaFattura.h"
 #include "posting/ListaFatture.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,7 +39,7 @@ void CondizioniSelezione(firebird::Query &q, const std::string &alias, const Par
 
 class AnalisiFatture {
 public:
-    // Reads the firm's settings, points the list at its folder under TempDir (the free-table rule may
+    // Reads the firm's settings (an error reading them is shown by Analizza), points the list at its folder under TempDir (the free-table rule may
     // give a numbered copy; a stale list of another layout is made again) and opens the tables the
     // checks read, all under the store's LavoroDir. Throws TableError when a table cannot be opened.
     AnalisiFatture(TDataModuleBrinaPX &dataModule, bool acquisti);
@@ -53,8 +55,8 @@ public:
     // The list of invoices to post, open and held exclusively by this cursor (read it through this one);
     // its file name may be a numbered copy.
     tables::Table &Lista() { return *m_lista; }
-    // The working folder of the instalment table of the mode (SCADCLI or SCADFOR), open on its key.
-    tables::Table &Scadenze() { return *m_scadenze; }
+    // The instalment table of the mode (SCADCLI or SCADFOR), open on its key.
+    tables::Table &Scadenze() { return Lettura().Scadenze(); }
 
     // The warning a filter error gives, or nullopt when the filters can be used.
     std::optional<std::string> VerificaFiltro(const ParametriContabilizzazione &parametri,
@@ -78,52 +80,54 @@ public:
     long long RicavaCodiceNsBanca(const std::string &codiceInterno);
 
 private:
-    struct TipoDoc {
-        std::string causaleContabile, fatturaNotaCredito, causaleGiro;
-    };
     struct PersonaLetta {
         bool trovata = false;
         std::string descrizione, conto, contropartita;
     };
-    struct Fattura;
     struct Eccezioni {
         std::string causale;        // the remembered code; empty when no exception was found
         bool errore = false;        // a blocking irregularity was reported
     };
+    // A VAT register's protocol number in a year, taken by an invoice listed as postable.
+    using Protocollo = ProtocolloIva;
 
-    void Elabora(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
-    void ControlliFattura(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
-    void SoloEffetti(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const Fattura &f);
-    void AppendiRecord(const Fattura &f);
+    void Elabora(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const TestataFattura &f);
+    void ControlliFattura(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore,
+                          const TestataFattura &f);
+    void SoloEffetti(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const TestataFattura &f);
+    void AppendiRecord(const TestataFattura &f);
     void PostaRecord();
+    // An invoice whose checks failed on an error of their own: listed as refused, with the error's text.
+    void FatturaIlleggibile(const TestataFattura &f, const std::string &errore);
 
     // Report line: the invoice's prefix + words; blocking ones mark the invoice.
     void Irregolarita(const std::string &parole, bool bloccante = true);
+    // A text into a field of the list, cut to the field's size as the list only shows it.
+    void ScriviTesto(const char *campo, const std::string &testo);
 
     // Checks shared by both ways of listing; each reports its own words.
-    void ControlloCausaleContabile(const std::string &causale, const Fattura &f, const char *sezioneIva);
-    void ControlloPersona(const Fattura &f, long long movimentaCPartita);
-    void ControlloProtocollo(TContabilizzaFattura &motore, const Fattura &f);
-    void ControlloCodiciIva(const Fattura &f);
-    void ControlloContiRighe(const Fattura &f);
-    Eccezioni ControlloEccezioni(const Fattura &f, const std::string &tipoDocumento);
+    void ControlloCausaleContabile(const std::string &causale, const TestataFattura &f, const char *sezioneIva);
+    void ControlloPersona(const TestataFattura &f, long long movimentaCPartita);
+    void ControlloProtocollo(TContabilizzaFattura &motore, const TestataFattura &f);
+    void ControlloCodiciIva(const TestataFattura &f);
+    void ControlloContiRighe(const TestataFattura &f);
+    // The bills as the run would post them: every one in a balanced transfer entry.
+    void ControlloEffetti(const TestataFattura &f, const std::vector<RataFattura> &rate, bool totaleRateSegnalato);
+    Eccezioni ControlloEccezioni(const TestataFattura &f, const std::vector<RataFattura> &rate);
 
-    std::optional<TipoDoc> LeggiTipoDoc(const std::string &tipo);
     PersonaLetta LeggiPersona(const std::string &codice);
     bool InCausali(long long codice);
     bool InPConti(const std::string &conto);
-    bool Effetto(long long tipoPagamento);
-    // CAUSALEGIROEFFETTI of the exception, nullopt when there is none.
-    std::optional<std::string> CercaEccezione(const std::string &tipoDocumento, long long tipoPagamento, long long banca);
-    bool EccezioniConBanca(const std::string &tipoDocumento, long long tipoPagamento);
-    void ApriScadenzeFattura(const Fattura &f);
+    LetturaFattura &Lettura();
 
     TDataModuleBrinaPX &m_dataModule;
     bool m_acquisti;
     std::string m_lavoroDir;
     ImpostazioniContabilizzazione m_impostazioni;
-    std::unique_ptr<tables::Table> m_lista, m_scadenze, m_scadenzePerCodice, m_pconti, m_causali, m_tipiPag;
+    std::optional<std::string> m_erroreImpostazioni;   // the firm's settings could not be read
+    std::unique_ptr<tables::Table> m_lista, m_pconti, m_causali;
     std::unique_ptr<firebird::Query> m_query, m_queryAux;
+    std::unique_ptr<LetturaFattura> m_lettura;
 
     std::string m_riepilogo;
     long long m_elaborate = 0;
@@ -131,12 +135,11 @@ private:
     std::string m_prefisso;
     bool m_errore = false;
     double m_tolleranza = 0.01;
+    bool m_totaleRateSegnalato = false;
+    std::optional<Protocollo> m_protocollo;   // the protocol the invoice being examined would take
     // Read once per analysis.
-    std::map<std::string, std::optional<TipoDoc>> m_tipiDoc;
     std::map<std::string, PersonaLetta> m_persone;
-    std::map<long long, bool> m_effetti;
-    std::map<std::tuple<std::string, long long, long long>, std::optional<std::string>> m_eccezioni;
-    std::map<std::pair<std::string, long long>, bool> m_eccezioniConBanca;
+    std::set<Protocollo> m_protocolliElencati;
     std::optional<bool> m_contiRigheAttivi;
     std::string m_classificazione;
 };

@@ -28,23 +28,6 @@ namespace {
 
 constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
-// A query open for the length of a read.
-class LetturaQuery {
-public:
-    explicit LetturaQuery(firebird::Query &q) : m_q(q) { m_q.open(); }
-    ~LetturaQuery() {
-        try {
-            m_q.close();
-        } catch (const std::exception &) {
-        }
-    }
-    LetturaQuery(const LetturaQuery &) = delete;
-    LetturaQuery &operator=(const LetturaQuery &) = delete;
-
-private:
-    firebird::Query &m_q;
-};
-
 std::string Opposto(const std::string &lato) {
     if (lato == "D" || lato == "d") return "A";
     if (lato == "A" || lato == "a") return "D";
@@ -161,7 +144,7 @@ TContabilizzaFattura::Persona TContabilizzaFattura::LeggiPersona(const std::stri
     q.setSql(fornitore ? "SELECT CONTO, CONTROPARTITAABITUALE FROM FORNITO WHERE CODICE = :CODICE"
                        : "SELECT CONTO, CONTROPARTITAABITUALE FROM CLIENTI WHERE CODICE = :CODICE");
     q.setParam("CODICE", codice);
-    LetturaQuery lettura(q);
+    firebird::QueryGuard lettura(q);
     Persona p;
     if (q.eof()) return p;
     p.trovata = true;
@@ -193,7 +176,7 @@ std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRigh
         q.setParam("NDOCUMENTO", f.NDocumento);
         if (f.Acquisto) q.setParam("CODICEFORNITORE", f.CodicePersona);
     }
-    LetturaQuery lettura(q);
+    firebird::QueryGuard lettura(q);
     std::vector<std::pair<std::string, double>> righe;
     for (; !q.eof(); q.next()) righe.emplace_back(q.field(0).asString(), q.field(1).asFloat());
     return righe;
@@ -288,7 +271,7 @@ void TContabilizzaFattura::RigaConto(long long codice, const std::string &conto,
 
 long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &f) {
     m_importoTipo1.reset();
-    if (f.Genere == GenereDocumento::Sconosciuto) {
+    if (f.Genere == GenereFattura::Sconosciuto) {
         Errore("Contabilizzazione fallita: non riconosciuta fattura o nota di accredito");
         return -1;
     }
@@ -495,11 +478,11 @@ void TContabilizzaFattura::MovimentiRitAcc(const std::string &conto, const std::
 
 long long TContabilizzaFattura::GiroInCassaEffetti(int causale, const std::string &nDocumento, const Date &data,
                                                    double importo, const std::string &persona,
-                                                   GenereDocumento genere) {
+                                                   GenereFattura genere) {
     // The customer remembered for the bills is that of this transfer only.
     m_contoEffetti.clear();
     m_latoEffetti.clear();
-    if (genere == GenereDocumento::Sconosciuto) {
+    if (genere == GenereFattura::Sconosciuto) {
         Errore("Giro in cassa effetti fallito: non riconosciuta fattura o nota di accredito");
         return -1;
     }
@@ -580,6 +563,7 @@ long long TContabilizzaFattura::OttieniNRegistrazione(long long codice) {
 EsitoProtocollo TContabilizzaFattura::TestProtocollo(int causale, const std::string &nDocumento,
                                                      const Date &dataDocumento, const std::string &protocollo,
                                                      const std::string &dataRegistrazione) {
+    m_ultimoProtocollo.reset();
     const auto c = LeggiCausale(causale);
     if (!c) {
         if (MostraMessaggi) Errore("Contabilizzazione fallita: causale sconosciuta");
@@ -603,13 +587,14 @@ EsitoProtocollo TContabilizzaFattura::TestProtocollo(int causale, const std::str
     if (m_impostazioni.AbilitaDisallProtocol == 1) numero += static_cast<double>(m_impostazioni.OffSetDisallProtocol);
 
     const std::optional<Date> registrazione = parseDate(trim(dataRegistrazione));
-    const int anno = registrazione ? registrazione->year() : dataDocumento.year();
+    m_ultimoProtocollo = ProtocolloIva{c->tipoRegistroIva, c->nRegistroIva, numero,
+                                       registrazione ? registrazione->year() : dataDocumento.year()};
 
     const std::vector<Value> chiave = {c->tipoRegistroIva, c->nRegistroIva, Value{numero}};
     m_pnotaPerProtocollo.setRange(chiave, chiave);
     for (; !m_pnotaPerProtocollo.eof(); m_pnotaPerProtocollo.next()) {
         const Date d = m_pnotaPerProtocollo.fieldByName("DataRegistrazione").asDate();
-        if (!d.isEmpty() && d.year() == anno) return EsitoProtocollo::Impegnato;
+        if (!d.isEmpty() && d.year() == m_ultimoProtocollo->anno) return EsitoProtocollo::Impegnato;
     }
     return EsitoProtocollo::Libero;
 }

@@ -7,7 +7,7 @@
 #pragma once
 #include "common/Date.h"
 #include "posting/BloccoPrimaNota.h"
-#include "posting/GenereDocumento.h"
+#include "posting/GenereFattura.h"
 #include "posting/ImpostazioniDitta.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
@@ -37,7 +37,7 @@ struct FatturaDaContabilizzare {
     double NettoMerce = 0;                 // taxable total less bank charges, transport and packing
     std::string CodicePersona;             // customer, or supplier for a purchase
     long long Pagamento = 0;
-    GenereDocumento Genere = GenereDocumento::Sconosciuto;
+    GenereFattura Genere = GenereFattura::Sconosciuto;
     bool Acquisto = false;
     std::string NProtocollo = "-1";        // purchases: NPROTOCOLLO as text
     std::string DataRegistrazione = "-1";  // purchases: DATAREGISTRAZIONE as text ("dd/MM/yyyy")
@@ -52,6 +52,16 @@ enum class EsitoProtocollo {
     CausaleSconosciuta = 2,
     Mancante = 3,             // empty protocol text
     NonNumerico = 4,          // a protocol text that is not a number
+};
+
+// The protocol an invoice takes: its VAT register (type and number), the protocol number and the year it
+// must be unique in.
+struct ProtocolloIva {
+    tables::Value tipoRegistroIva, nRegistroIva;
+    double numero = 0;
+    int anno = 0;
+
+    auto operator<=>(const ProtocolloIva &) const = default;
 };
 
 // Grouping of an instalment among summed instalments (see CheckSommeRata).
@@ -97,7 +107,7 @@ public:
     // The header of a bills-transfer entry (and its customer line unless the customer is repeated per
     // bill). Returns its CodiceInterno or -1 with a message and nothing written.
     long long GiroInCassaEffetti(int causale, const std::string &nDocumento, const Date &data, double importo,
-                                 const std::string &persona, GenereDocumento genere);
+                                 const std::string &persona, GenereFattura genere);
     void GeneraMovimentoEffetto(int causale, const std::string &descrizione, long long codice, double importo);
 
     // Highest NRegistrazione of the day, 0 when the day has none.
@@ -105,6 +115,9 @@ public:
     long long OttieniNRegistrazione(long long codice);   // -1 when there is no such entry
     EsitoProtocollo TestProtocollo(int causale, const std::string &nDocumento, const Date &dataDocumento,
                                    const std::string &protocollo, const std::string &dataRegistrazione);
+    // The protocol the last TestProtocollo looked for; nullopt when it answered before (unknown reason
+    // code, protocol missing or not a number).
+    const std::optional<ProtocolloIva> &UltimoProtocollo() const { return m_ultimoProtocollo; }
     // The scadenze cursor stands on an instalment; importo receives the amount the result speaks of.
     static EsitoSommeRata CheckSommeRata(tables::Table &scadenze, double &importo);
 
@@ -163,6 +176,7 @@ private:
     // Accounts already normalised by this engine: NormConto opens the chart for every code, which would
     // be most of the cost of a long run; the chart does not change under a poster.
     mutable std::unordered_map<std::string, std::string> m_contiNormalizzati;
+    std::optional<ProtocolloIva> m_ultimoProtocollo;
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
     std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
 };

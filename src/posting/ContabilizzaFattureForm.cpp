@@ -328,7 +328,10 @@ void TContabilizzaFattureForm::Inizializzazione() {
         if (m_checkEscludi->isEnabled())
             m_checkEscludi->setChecked(trim(m_dataModule.ValoreTabX("ContFtEscludiControlloTotaleRate", true)) == "1");
     } else {
-        EditTipoContabilizzazioneClick();
+        // The sales list is kept between calls: what the last analysis listed can be posted now.
+        m_checkEscludi->setChecked(false);
+        m_checkEscludi->setEnabled(false);
+        mostraConteggio(m_analisi->Lista().recordCount());
     }
     m_buttonContabilizza->setEnabled(static_cast<bool>(m_esecuzione));
 

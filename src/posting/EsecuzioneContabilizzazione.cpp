@@ -1,5 +1,13 @@
 // The batch posting run. Amounts of a document are rounded with Arrotonda to its decimals (2 in euro, 0
-// in lire); the tolerance of the bills' difference is the document's (0.01 or 1).
+// in lire), instalments as they are read (LetturaFattura).
+//
+// The books never receive an entry that does not balance. The invoice is read as the analysis read it,
+// and what its bills would write is known before anything is written: one transfer entry per reason
+// code, each customer line the sum of that entry's bills, every bill of the invoice however many; an
+// invoice whose bills cannot all be posted so (an irregular group, bills that do not add up to the
+// amount to be paid) is refused whole, as is one whose protocol another entry took since the analysis.
+// The balance check at the end of each entry stays as the last guard: an entry that fails it takes its
+// invoice back whole, and the run goes on with the next.
 //
 // Crash safety. An invoice's writes cannot commit as one (the journal header and lines are two table
 // files, the bills' flags a third, REGISTRATO lives in the company database), so each invoice is a unit
@@ -28,15 +36,14 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Interrupt.h"
 #include "posting/ContabilizzaFattura.h"
+#include "posting/LetturaFattura.h"
 #include "posting/RipristinoContabilizzazione.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 namespace bpx {
 
@@ -45,12 +52,13 @@ namespace lf = lista_fatture;
 
 namespace {
 
-constexpr int kRateGestite = 24;   // instalments of an invoice beyond these are ignored
-
 // The run stops: the message has been shown.
 struct ArrestoEsecuzione {
     std::string messaggio;
 };
+
+// An entry of the invoice does not balance: the invoice is taken back whole and the run goes on.
+struct FatturaSquadrata {};
 
 struct RecordLista {
     Date dataDocumento;
@@ -58,38 +66,17 @@ struct RecordLista {
     long long causale2 = 0;
 };
 
-struct TipoDocumentoLetto {
-    std::string fatturaNotaCredito;
-    long long causaleContabile = 0, causaleGiro = 0;
-    std::string speseBancarieConto, speseBancarieDa, trasportoConto, trasportoDa, imballoConto, imballoDa;
-    std::string art15AConto, art15ADa, art15BConto, art15BDa, ritenutaConto, ritenutaDa, scontoConto, scontoDa;
-};
-
-// The invoice header as re-read before posting.
-struct FatturaLetta {
-    std::string id, nDocumento, codicePersona, tipoDocumento, nProtocollo, dataRegistrazione;
-    Date dataDocumento;
-    long long pagamento = 0;
-    bool registrato = false;
-    double totaleDocumento = 0, totNettoDaPagare = 0, totaleImponibile = 0, totaleMerce = 0;
-    double speseBancarie = 0, speseTrasporto = 0, speseImballo = 0, art15A = 0, art15B = 0, ritAcc = 0;
-    double imponibile[5] = {}, imposta[5] = {};
-    long long codIva[5] = {};
-};
-
 class Esecuzione {
 public:
     Esecuzione(TDataModuleBrinaPX &dm, const ImpostazioniContabilizzazione &imp, const ParametriContabilizzazione &par,
                EsitoContabilizzazione &esito)
-        : m_dm(dm), m_imp(imp), m_par(par), m_esito(esito), m_lavoroDir(dm.TabX().GetV("LavoroDir")),
-          m_query(dm.TabX().IBDatabase1(), dm.TabX().IBTransaction1()),
+        : m_dm(dm), m_imp(imp), m_par(par), m_esito(esito),
           m_queryAux(dm.TabX().IBDatabase1(), dm.TabX().IBTransaction1()) {}
 
     void Esegui(tables::Table &lista, const EsecuzioneContabilizzazione::Avanzamento &avanzamento);
 
 private:
     const char *TabellaFatture() const { return m_par.Acquisti ? "FATTURECAR" : "FATTURE"; }
-    const char *TabellaScadenze() const { return m_par.Acquisti ? "SCADFOR" : "SCADCLI"; }
     bool Effetti() const { return m_par.Tipo != TipoContabilizzazione::SoloFatture; }
     bool Fatture() const { return m_par.Tipo != TipoContabilizzazione::SoloEffetti; }
     std::string Descrizione(const RecordLista &r) const {
@@ -99,34 +86,28 @@ private:
 
     std::vector<RecordLista> LeggiLista(tables::Table &lista);
     void Fattura(const RecordLista &r);
-    std::optional<FatturaLetta> RileggiFattura(const RecordLista &r);
-    const TipoDocumentoLetto *TipoDocumento(const std::string &tipo);
-    long long RegistraFattura(const RecordLista &r, const FatturaLetta &f, const TipoDocumentoLetto &t,
+    long long RegistraFattura(const RecordLista &r, const TestataFattura &f, const TipoDocumentoContabile &t,
                               const FatturaDaContabilizzare &daContabilizzare);
-    long long Effetti(const RecordLista &r, const FatturaLetta &f, const TipoDocumentoLetto &t, double daPagare,
-                      long long codice);
+    long long Effetti(const RecordLista &r, const TestataFattura &f, const TipoDocumentoContabile &t,
+                      const std::vector<RataFattura> &rate, const PianoEffetti &piano);
+    void SegnaContabilizzata(const TestataFattura &f, const RataFattura &rata);
     void ControllaSaldo(long long codice, const RecordLista &r);
     bool RegistrazioneIntera(long long codice);
-    void ScriviRegistrato(const FatturaLetta &f, long long codice, long long nRegistrazione);
-    bool Effetto(long long tipoPagamento);
-    long long CausaleGiroDaEccezioni(const std::string &tipoDocumento, long long tipoPagamento, long long banca);
-    long long BancaDellaRata();
+    void ScriviRegistrato(const TestataFattura &f, long long codice, long long nRegistrazione);
+    void Respingi(const RecordLista &r, const std::string &motivo);
     void AnnullaFattura();
 
     TDataModuleBrinaPX &m_dm;
     const ImpostazioniContabilizzazione &m_imp;
     const ParametriContabilizzazione &m_par;
     EsitoContabilizzazione &m_esito;
-    std::string m_lavoroDir;
-    firebird::Query m_query, m_queryAux;
+    firebird::Query m_queryAux;
     std::unique_ptr<TContabilizzaFattura> m_motore;
+    std::unique_ptr<LetturaFattura> m_lettura;
     std::unique_ptr<NotaContabilizzazione> m_nota;
-    tables::Table m_tipiPag, m_scadenze, m_scadenzePerCodice, m_righe;
+    tables::Table m_righe;
     double m_tolleranza = 0.01;
     bool m_fatturaInCorso = false;
-    std::map<std::string, std::optional<TipoDocumentoLetto>> m_tipiDoc;
-    std::map<long long, bool> m_effetti;
-    std::map<std::tuple<std::string, long long, long long>, long long> m_eccezioni;
 };
 
 std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &t) {
@@ -153,9 +134,7 @@ std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &t) {
 void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione::Avanzamento &avanzamento) {
     const bool acq = m_par.Acquisti;
     m_motore = std::make_unique<TContabilizzaFattura>(m_dm, m_imp);
-    m_tipiPag.setDirectory(joinPath(m_lavoroDir, "INITAB/TIPIPAG"));
-    m_tipiPag.setFileName("TIPIPAG.DB");
-    m_tipiPag.open();
+    m_lettura = std::make_unique<LetturaFattura>(m_dm, m_imp, acq);
 
     if (!m_motore->HaBlocco()) {
         ui::showWarning(std::string("Attenzione: Impossibile procedere alla contabilizzazione delle fatture") +
@@ -179,13 +158,6 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
         return;
     m_esito.Avviata = true;
 
-    m_scadenze.setDirectory(joinPath(m_lavoroDir, TabellaScadenze()));
-    m_scadenze.setFileName(std::string(TabellaScadenze()) + ".DB");
-    m_scadenze.open();
-    m_scadenzePerCodice.setDirectory(m_scadenze.directory());
-    m_scadenzePerCodice.setFileName(m_scadenze.fileName());
-    m_scadenzePerCodice.setIndexName("CodiceInterno");
-    m_scadenzePerCodice.open();
     m_righe.setDirectory(m_dm.CartellaPNotaMov);
     m_righe.setFileName("PNOTAMOV.DB");
     m_righe.open();
@@ -209,8 +181,19 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
                 throw ArrestoEsecuzione{"Contabilizzazione interrotta su richiesta dopo " + std::to_string(esaminate) +
                                         " fatture esaminate su " + std::to_string(m_esito.Elencate)};
             m_tolleranza = m_imp.Tolleranza(r.dataDocumento);
-            if (r.status.empty()) Fattura(r);
-            else ++m_esito.Rifiutate;
+            if (!r.status.empty()) {
+                ++m_esito.Rifiutate;
+            } else {
+                try {
+                    Fattura(r);
+                } catch (const FatturaSquadrata &) {
+                    // The balance check is the last guard: what the invoice wrote goes, the next is posted.
+                    AnnullaFattura();
+                    ++m_esito.Respinte;
+                    m_esito.Riepilogo += "\r\n" + Descrizione(r) + ": registrazione squadrata annullata, fattura non "
+                                         "contabilizzata";
+                }
+            }
             if (avanzamento) avanzamento(++esaminate, m_esito.Elencate);
         }
     } catch (const ArrestoEsecuzione &a) {
@@ -246,134 +229,91 @@ void Esecuzione::AnnullaFattura() {
     }
 }
 
-std::optional<FatturaLetta> Esecuzione::RileggiFattura(const RecordLista &r) {
-    firebird::Query &q = m_query;
-    q.close();
-    q.clearSql();
-    q.addLine(std::string("SELECT * FROM ") + TabellaFatture());
-    q.addLine("WHERE LINEA = :LINEA AND DATADOCUMENTO = :DATADOCUMENTO AND NDOCUMENTO = :NDOCUMENTO");
-    if (m_par.Acquisti) q.addLine("AND CODICEFORNITORE = :CODICEFORNITORE");
-    q.setParam("LINEA", m_par.Linea);
-    q.setParam("DATADOCUMENTO", r.dataDocumento);
-    q.setParam("NDOCUMENTO", r.nDocumento);
-    if (m_par.Acquisti) q.setParam("CODICEFORNITORE", r.codicePersona);
-    q.open();
-    if (q.eof()) {
-        q.close();
-        return std::nullopt;
-    }
-    FatturaLetta f;
-    auto num = [&](const char *c) { return Arrotonda(m_imp.Decimali(r.dataDocumento), q.fieldByName(c).asFloat()); };
-    f.id = q.fieldByName("ID").asString();
-    f.nDocumento = q.fieldByName("NDOCUMENTO").asString();
-    f.dataDocumento = q.fieldByName("DATADOCUMENTO").asDate();
-    f.codicePersona = q.fieldByName(m_par.Acquisti ? "CODICEFORNITORE" : "CODICECLIENTE").asString();
-    f.tipoDocumento = q.fieldByName("TIPODOCUMENTO").asString();
-    f.pagamento = q.fieldByName("PAGAMENTO").asInteger();
-    f.registrato = trim(q.fieldByName("REGISTRATO").asString()) == "1";
-    f.totaleDocumento = q.fieldByName("TOTALEDOCUMENTO").asFloat();
-    f.totNettoDaPagare = q.fieldByName("TOTNETTODAPAGARE").asFloat();
-    f.totaleImponibile = num("TOTALEIMPONIBILE");
-    f.totaleMerce = num("TOTALEMERCE");
-    f.speseBancarie = num("SPESEBANCARIE");
-    f.speseTrasporto = num("SPESETRASPORTO");
-    f.speseImballo = num("SPESEIMBALLO");
-    f.art15A = num("ARTICOLO15A");
-    f.art15B = num("ARTICOLO15B");
-    f.ritAcc = num("RITACC");
-    for (int k = 0; k < 5; ++k) {
-        const std::string n = std::to_string(k + 1);
-        f.imponibile[k] = q.fieldByName("IMPONIBILE" + n).asFloat();
-        f.imposta[k] = q.fieldByName("IMPOSTA" + n).asFloat();
-        f.codIva[k] = q.fieldByName("CODIVA" + n).asInteger();
-    }
-    if (m_par.Acquisti) {
-        f.nProtocollo = trim(q.fieldByName("NPROTOCOLLO").asString());
-        f.dataRegistrazione = q.fieldByName("DATAREGISTRAZIONE").asString();
-    }
-    q.close();
-    return f;
-}
-
-const TipoDocumentoLetto *Esecuzione::TipoDocumento(const std::string &tipo) {
-    auto it = m_tipiDoc.find(tipo);
-    if (it == m_tipiDoc.end()) {
-        firebird::Query &q = m_queryAux;
-        q.close();
-        q.setSql("SELECT * FROM TIPIDOC WHERE TIPODOCUMENTO = :TIPODOCUMENTO");
-        q.setParam("TIPODOCUMENTO", tipo);
-        q.open();
-        std::optional<TipoDocumentoLetto> letto;
-        if (!q.eof()) {
-            TipoDocumentoLetto t;
-            auto s = [&](const char *c) { return trim(q.fieldByName(c).asString()); };
-            t.fatturaNotaCredito = s("FATTURANOTACREDITO");
-            t.causaleContabile = q.fieldByName("CAUSALECONTABILE").asInteger();
-            t.causaleGiro = q.fieldByName("CAUSALEGIROCASSAEFFETTI").asInteger();
-            t.speseBancarieConto = s("SPESEBANCARIECONTO");
-            t.speseBancarieDa = s("SPESEBANCARIEDA");
-            t.trasportoConto = s("SPESETRASPORTOCONTO");
-            t.trasportoDa = s("SPESETRASPORTODA");
-            t.imballoConto = s("SPESEIMBALLOCONTO");
-            t.imballoDa = s("SPESEIMBALLODA");
-            t.art15AConto = s("ARTICOLO15ACONTO");
-            t.art15ADa = s("ARTICOLO15ADA");
-            t.art15BConto = s("ARTICOLO15BCONTO");
-            t.art15BDa = s("ARTICOLO15BDA");
-            t.ritenutaConto = s("RITENUTADACCCONTO");
-            t.ritenutaDa = s("RITENUTADACCDA");
-            t.scontoConto = s("SCSUTOTMERCECONTO");
-            t.scontoDa = s("SCSUTOTMERCEDA");
-            letto = t;
-        }
-        q.close();
-        it = m_tipiDoc.emplace(tipo, letto).first;
-    }
-    return it->second ? &*it->second : nullptr;
+// An invoice the run will not post, refused before anything of it is written.
+void Esecuzione::Respingi(const RecordLista &r, const std::string &motivo) {
+    ++m_esito.Respinte;
+    m_esito.Riepilogo += "\r\n" + Descrizione(r) + ": " + motivo + ", fattura non contabilizzata";
 }
 
 void Esecuzione::Fattura(const RecordLista &r) {
     const std::string descrizione = Descrizione(r);
-    const std::optional<FatturaLetta> letta = RileggiFattura(r);
+    const std::optional<TestataFattura> letta = m_lettura->Rileggi(m_par.Linea, r.dataDocumento, r.nDocumento,
+                                                                  r.codicePersona);
     if (!letta) {
         const std::string testo = std::string("Errore grave: è sparita una fattura") + (m_par.Acquisti ? " di carico" : "") +
                                   ": " + descrizione;
         ui::showError(testo);
         throw ArrestoEsecuzione{testo};
     }
-    const FatturaLetta &f = *letta;
-    const TipoDocumentoLetto *t = TipoDocumento(f.tipoDocumento);
+    const TestataFattura &f = *letta;
+    const TipoDocumentoContabile *t = m_lettura->TipoDocumento(f.tipoDocumento);
     if (!t) {
         const std::string testo = "Errore grave su tipo documento: " + descrizione;
         ui::showError(testo);
         throw ArrestoEsecuzione{testo};
     }
     // Posted since the analysis (a second run over the same list, another window): not again.
-    if (Fatture() && f.registrato) {
+    if (Fatture() && f.Registrata()) {
         ++m_esito.GiaRegistrate;
         m_esito.Riepilogo += "\r\n" + descrizione + " già contabilizzata: non contabilizzata di nuovo";
         return;
     }
 
     const int decimali = m_imp.Decimali(r.dataDocumento);
-    const double netto = Arrotonda(decimali, f.totaleImponibile - f.speseBancarie - f.speseTrasporto - f.speseImballo);
-    const double daPagare = Arrotonda(decimali, f.ritAcc > 0 ? f.totNettoDaPagare : f.totaleDocumento);
+    auto arrotondato = [&](double x) { return Arrotonda(decimali, x); };
+    const double netto = arrotondato(arrotondato(f.totaleImponibile) - arrotondato(f.speseBancarie) -
+                                     arrotondato(f.speseTrasporto) - arrotondato(f.speseImballo));
 
     FatturaDaContabilizzare d;
-    d.Causale = static_cast<int>(t->causaleContabile);
+    d.Causale = static_cast<int>(parseInteger(t->causaleContabile).value_or(0));
     d.NDocumento = f.nDocumento;
     d.DataDocumento = f.dataDocumento;
     d.TotaleDocumento = f.totaleDocumento;
-    d.TotaleImponibile = f.totaleImponibile;
+    d.TotaleImponibile = arrotondato(f.totaleImponibile);
     d.NettoMerce = netto;
     d.CodicePersona = f.codicePersona;
     d.Pagamento = f.pagamento;
-    d.Genere = GenereDaTipoDocumento(t->fatturaNotaCredito);
+    d.Genere = t->Genere();
     d.Acquisto = m_par.Acquisti;
     d.IdFattura = f.id;
     if (m_par.Acquisti) {
         d.NProtocollo = f.nProtocollo;
         d.DataRegistrazione = f.dataRegistrazione;
+    }
+
+    // What the bills would write is known before anything is: an invoice whose bills cannot all be posted
+    // in balanced entries is refused whole, as the analysis refuses it.
+    std::vector<RataFattura> rate;
+    PianoEffetti piano;
+    if (Effetti()) {
+        rate = m_lettura->Rate(f);
+        piano = m_lettura->Piano(f, rate, r.causale2);
+        if (!piano.irregolari.empty()) {
+            const std::string testo =
+                "ERRORE!!! Rilevata irregolarita nelle scadenze sommate. Si prega di effettuare una verifica manuale";
+            if (m_par.Tipo == TipoContabilizzazione::FattureEdEffetti) ui::showError(testo);
+            else ui::showWarning(testo);
+            Respingi(r, "scadenze sommate irregolari");
+            return;
+        }
+        if (piano.DaRegistrare() && std::fabs(piano.differenza) >= m_tolleranza) {
+            Respingi(r, "differenza di " + formatFloat(piano.differenza) + " tra totale da pagare e totale rate");
+            return;
+        }
+    }
+    // The protocol again, against the journal as it is now (this run's entries included).
+    if (Fatture()) {
+        m_motore->MostraMessaggi = false;
+        const EsitoProtocollo protocollo =
+            m_motore->TestProtocollo(d.Causale, f.nDocumento, f.dataDocumento, d.NProtocollo,
+                                     m_par.Acquisti ? f.dataRegistrazione : std::string());
+        m_motore->MostraMessaggi = true;
+        // Protocol 0 (a sales number without leading digits) numbers nothing: it is not taken by anyone.
+        if (protocollo == EsitoProtocollo::Impegnato && m_motore->UltimoProtocollo() &&
+            m_motore->UltimoProtocollo()->numero != 0 && m_motore->CercaRegistrazioneFattura(d) < 0) {
+            Respingi(r, "numero protocollo impegnato");
+            return;
+        }
     }
 
     m_nota->Fattura(TabellaFatture(), f.id, Fatture());
@@ -407,7 +347,7 @@ void Esecuzione::Fattura(const RecordLista &r) {
         if (m_par.Acquisti) nRegistrazione = m_motore->OttieniNRegistrazione(codice);
     }
     if (Effetti()) {
-        const long long giro = Effetti(r, f, *t, daPagare, codice);
+        const long long giro = Effetti(r, f, *t, rate, piano);
         if (giro >= 0) {
             codice = giro;
             registrata = true;
@@ -419,7 +359,7 @@ void Esecuzione::Fattura(const RecordLista &r) {
     if (registrata) ++m_esito.Registrate;
 }
 
-long long Esecuzione::RegistraFattura(const RecordLista &r, const FatturaLetta &f, const TipoDocumentoLetto &t,
+long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura &f, const TipoDocumentoContabile &t,
                                       const FatturaDaContabilizzare &d) {
     TContabilizzaFattura &m = *m_motore;
     const long long codice = m.InserisciFattura(d);
@@ -428,7 +368,9 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const FatturaLetta &
         ui::showError(testo);
         throw ArrestoEsecuzione{testo};
     }
+    const int decimali = m_imp.Decimali(r.dataDocumento);
     auto spesa = [&](const std::string &conto, const std::string &lato, double importo) {
+        importo = Arrotonda(decimali, importo);
         if (importo > 0) m.MovimentoSpesa(conto, lato, codice, importo);
     };
     spesa(t.speseBancarieConto, t.speseBancarieDa, f.speseBancarie);
@@ -436,10 +378,11 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const FatturaLetta &
     spesa(t.imballoConto, t.imballoDa, f.speseImballo);
     spesa(t.art15AConto, t.art15ADa, f.art15A);
     spesa(t.art15BConto, t.art15BDa, f.art15B);
-    if (f.ritAcc > 0 && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
-        m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, f.ritAcc, f.codicePersona, m_par.Acquisti);
+    const double ritenuta = Arrotonda(decimali, f.ritAcc);
+    if (ritenuta > 0 && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
+        m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, ritenuta, f.codicePersona, m_par.Acquisti);
     if (m_imp.ContropartitaInRighe()) {
-        const double sconto = Arrotonda(m_imp.Decimali(r.dataDocumento), f.totaleMerce - d.NettoMerce);
+        const double sconto = Arrotonda(decimali, Arrotonda(decimali, f.totaleMerce) - d.NettoMerce);
         if (sconto > 0) {
             // A discount line that cannot be written leaves the entry unbalanced, which the check reports.
             try {
@@ -450,8 +393,10 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const FatturaLetta &
     }
     for (int k = 0; k < 5; ++k)
         if (f.imponibile[k] > 0)
-            m.GeneraMovimentoIva(d.Causale, static_cast<int>(f.codIva[k]), codice, f.imponibile[k], f.imposta[k]);
-    if (f.art15A > 0) m.GeneraMovimentoIvaEsArt15(d.Causale, codice, f.art15A);
+            m.GeneraMovimentoIva(d.Causale, static_cast<int>(parseInteger(f.codIva[k]).value_or(0)), codice,
+                                 f.imponibile[k], f.imposta[k]);
+    const double art15A = Arrotonda(decimali, f.art15A);
+    if (art15A > 0) m.GeneraMovimentoIvaEsArt15(d.Causale, codice, art15A);
     ControllaSaldo(codice, r);
     return codice;
 }
@@ -471,153 +416,45 @@ void Esecuzione::ControllaSaldo(long long codice, const RecordLista &r) {
                               ". Verificare ed esporre il problema al supporto tecnico.";
     m_esito.Riepilogo += "\r\n" + testo;
     ui::showWarning(testo);
+    throw FatturaSquadrata{};
 }
 
-bool Esecuzione::Effetto(long long tipoPagamento) {
-    auto it = m_effetti.find(tipoPagamento);
-    if (it != m_effetti.end()) return it->second;
-    bool effetto = false;
-    if (m_tipiPag.findKey({Value{tipoPagamento}}))
-        effetto = m_tipiPag.fieldByName("Regole").asString().find("TipoPagamentoRiba=SI") != std::string::npos;
-    m_effetti.emplace(tipoPagamento, effetto);
-    return effetto;
+// The flag of a bill, recorded in the note first by the bill's document and number (what a later save of
+// the schedule keeps, unlike its CodiceInterno).
+void Esecuzione::SegnaContabilizzata(const TestataFattura &f, const RataFattura &rata) {
+    if (m_imp.EffettiNoCheckCont == 1) return;
+    if (!m_lettura->PosizionaRata(f, rata.numeroRata)) return;
+    tables::Table &s = m_lettura->Scadenze();
+    if (s.fieldByName("Contabilizzato").asInteger() == 1) return;
+    m_nota->Rata(m_lettura->TabellaScadenze(), f.dataDocumento, f.nDocumento, f.codicePersona, rata.numeroRata);
+    s.edit();
+    s.fieldByName("Contabilizzato").setInteger(1);
+    s.post();
 }
 
-// Own bank of the instalment the schedule cursor stands on; a grouped one without its own takes its
-// group head's.
-long long Esecuzione::BancaDellaRata() {
-    const long long banca = m_scadenze.fieldByName("CodiceNsBanca").asInteger();
-    if (banca != 0 || m_scadenze.fieldByName("Raggruppato").asInteger() <= 0) return banca;
-    if (!m_scadenzePerCodice.findKey({Value{m_scadenze.fieldByName("CodiceInterno").asFloat()}})) return 0;
-    const double testa = m_scadenzePerCodice.fieldByName("CodiceIntRaggrupp").asFloat();
-    if (!m_scadenzePerCodice.findKey({Value{testa}})) return 0;
-    return m_scadenzePerCodice.fieldByName("CodiceNsBanca").asInteger();
-}
-
-long long Esecuzione::CausaleGiroDaEccezioni(const std::string &tipoDocumento, long long tipoPagamento, long long banca) {
-    const auto chiave = std::make_tuple(tipoDocumento, tipoPagamento, banca);
-    auto it = m_eccezioni.find(chiave);
-    if (it != m_eccezioni.end()) return it->second;
-    firebird::Query &q = m_queryAux;
-    q.close();
-    q.clearSql();
-    q.addLine("SELECT CAUSALEGIROEFFETTI FROM ECCCAUEFFETTI");
-    q.addLine("WHERE TIPODOCUMENTO = :TIPODOCUMENTO AND TIPOPAGAMENTO = :TIPOPAGAMENTO");
-    q.addLine(banca < 1 ? "AND CODICENSBANCA IS NULL" : "AND CODICENSBANCA = :CODICENSBANCA");
-    q.setParam("TIPODOCUMENTO", tipoDocumento);
-    q.setParam("TIPOPAGAMENTO", tipoPagamento);
-    if (banca >= 1) q.setParam("CODICENSBANCA", banca);
-    q.open();
-    const long long causale = q.eof() ? 0 : q.field(0).asInteger();
-    q.close();
-    m_eccezioni.emplace(chiave, causale);
-    return causale;
-}
-
-// The bills of the invoice in one transfer entry; returns its code, or -1 when none was created.
-long long Esecuzione::Effetti(const RecordLista &r, const FatturaLetta &f, const TipoDocumentoLetto &t, double daPagare,
-                              long long) {
-    const bool sommaUniti = m_imp.EffettiSommaUniti == 1;
-    const bool noCheck = m_imp.EffettiNoCheckCont == 1;
-    const bool modoFatture = m_par.Tipo == TipoContabilizzazione::FattureEdEffetti;
-    const GenereDocumento genere = GenereDaTipoDocumento(t.fatturaNotaCredito);
-
-    m_scadenze.setRange({Value{f.dataDocumento}, Value{f.nDocumento}, Value{f.codicePersona}},
-                        {Value{f.dataDocumento}, Value{f.nDocumento}, Value{f.codicePersona}});
-    std::vector<tables::Bookmark> rate;
-    for (m_scadenze.first(); !m_scadenze.eof() && static_cast<int>(rate.size()) < kRateGestite; m_scadenze.next())
-        rate.push_back(m_scadenze.bookmark());
-
-    // Amount of a bill by its grouping; nullopt for the irregular ones, -1 for the members posted
-    // through their group's head.
-    auto importo = [&](bool marcaMembri) -> std::optional<double> {
-        double gruppo = 0;
-        switch (TContabilizzaFattura::CheckSommeRata(m_scadenze, gruppo)) {
-        case EsitoSommeRata::Irregolare: return std::nullopt;
-        case EsitoSommeRata::NonSommata: return m_scadenze.fieldByName("ImportoRata").asFloat();
-        case EsitoSommeRata::Capofila: return sommaUniti ? gruppo : m_scadenze.fieldByName("ImportoRata").asFloat();
-        case EsitoSommeRata::Membro:
-            if (!sommaUniti) return m_scadenze.fieldByName("ImportoRata").asFloat();
-            return marcaMembri ? -1.0 : 0.0;
-        case EsitoSommeRata::CapofilaConNote: return gruppo;
-        case EsitoSommeRata::MembroConNote: return marcaMembri ? -1.0 : 0.0;
+// The bills of the invoice, one transfer entry per reason code; returns the code of the last entry
+// created, or -1 when none was.
+long long Esecuzione::Effetti(const RecordLista &r, const TestataFattura &f, const TipoDocumentoContabile &t,
+                              const std::vector<RataFattura> &rate, const PianoEffetti &piano) {
+    long long ultimo = -1;
+    for (const GiroEffetti &giro : piano.giri) {
+        const int causale = static_cast<int>(giro.causale);
+        const long long codice = m_motore->GiroInCassaEffetti(causale, f.nDocumento, f.dataDocumento, giro.totale,
+                                                              f.codicePersona, t.Genere());
+        if (codice < 0) continue;   // refused with its message: these bills stay to post
+        for (const GiroEffetti::Effetto &e : giro.effetti) {
+            const RataFattura &rata = rate[e.rata];
+            m_motore->GeneraMovimentoEffetto(causale, " al " + rata.scadenza.toItalian(), codice, e.importo);
+            SegnaContabilizzata(f, rata);
         }
-        return std::nullopt;
-    };
-
-    auto giaContabilizzata = [&] {
-        return noCheck ? f.registrato : m_scadenze.fieldByName("Contabilizzato").asInteger() == 1;
-    };
-
-    // The customer line of the transfer carries the bills this transfer posts: a bill posted by an earlier
-    // transfer is not counted again (the product counted every bill of the invoice, which left a second
-    // transfer unbalanced by the bills already posted).
-    double totaleEffetti = 0;
-    for (const tables::Bookmark &b : rate) {
-        m_scadenze.gotoBookmark(b);
-        if (!Effetto(m_scadenze.fieldByName("TipoPagamento").asInteger()) || giaContabilizzata()) continue;
-        if (const auto x = importo(false)) totaleEffetti += *x;
+        ControllaSaldo(codice, r);
+        ultimo = codice;
     }
-
-    long long codice = -1, causaleUsata = 0;
-    bool giroFallito = false;
-    double totaleRate = 0;
-    for (const tables::Bookmark &b : rate) {
-        m_scadenze.gotoBookmark(b);
-        const long long tipoPagamento = m_scadenze.fieldByName("TipoPagamento").asInteger();
-        const long long causale = r.causale2 > 0 ? r.causale2
-                                                 : CausaleGiroDaEccezioni(f.tipoDocumento, tipoPagamento, BancaDellaRata());
-        if (causale <= 0) continue;
-        const std::optional<double> x = importo(true);
-        if (!x) {
-            const std::string testo =
-                "ERRORE!!! Rilevata irregolarita nelle scadenze sommate. Si prega di effettuare una verifica manuale";
-            if (modoFatture) ui::showError(testo);
-            else ui::showWarning(testo);
-            continue;
-        }
-        totaleRate += m_scadenze.fieldByName("ImportoRata").asFloat();
-        if (!Effetto(tipoPagamento)) continue;
-        auto segnaContabilizzata = [&] {
-            if (noCheck || m_scadenze.fieldByName("Contabilizzato").asInteger() == 1) return;
-            m_nota->Rata(TabellaScadenze(), m_scadenze.fieldByName("CodiceInterno").asFloat());
-            m_scadenze.edit();
-            m_scadenze.fieldByName("Contabilizzato").setInteger(1);
-            m_scadenze.post();
-        };
-        if (*x > 0 && !giaContabilizzata()) {
-            if (codice < 0 && !giroFallito) {
-                codice = m_motore->GiroInCassaEffetti(static_cast<int>(causale), f.nDocumento, f.dataDocumento,
-                                                      totaleEffetti, f.codicePersona, genere);
-                giroFallito = codice < 0;
-            }
-            if (codice >= 0) {
-                m_motore->GeneraMovimentoEffetto(static_cast<int>(causale),
-                                                 " al " + m_scadenze.fieldByName("DataScadenza").asDate().toItalian(),
-                                                 codice, *x);
-                causaleUsata = causale;
-                segnaContabilizzata();
-            }
-        } else if (*x < 0) {
-            segnaContabilizzata();
-        }
-    }
-    m_scadenze.cancelRange();
-    if (codice < 0) return -1;
-
-    // Compared as the amounts stand (a difference of half a cent is below the euro tolerance), with the
-    // noise of binary fractions taken away; posted rounded to the document's decimals.
-    const double differenza = daPagare - totaleRate;
-    if (Arrotonda(6, std::fabs(differenza)) >= m_tolleranza) {
-        ui::showWarning("Errore: rilevata differenza tra totale da pagare e totale rate");
-        m_motore->GeneraMovimentoEffetto(static_cast<int>(causaleUsata), "", codice,
-                                         Arrotonda(m_imp.Decimali(f.dataDocumento), differenza));
-    }
-    ControllaSaldo(codice, r);
-    return codice;
+    for (const size_t membro : piano.membri) SegnaContabilizzata(f, rate[membro]);
+    return ultimo;
 }
 
-void Esecuzione::ScriviRegistrato(const FatturaLetta &f, long long codice, long long nRegistrazione) {
+void Esecuzione::ScriviRegistrato(const TestataFattura &f, long long codice, long long nRegistrazione) {
     const bool conNumero = m_par.Acquisti && nRegistrazione > 0;
     try {
         firebird::Query &q = m_queryAux;

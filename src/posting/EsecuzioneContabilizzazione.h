@@ -1,7 +1,7 @@
 // The batch posting run: every invoice of the list whose status is empty, in the list's order, through
 // one posting engine — the invoice entry with its expense, withholding, discount, VAT and Art. 15 lines,
-// its balance check, its bills in a transfer entry, and the write-back of REGISTRATO committed invoice by
-// invoice. A plain class: the batch window (or a headless caller) hands it the list, the window's
+// its balance check, its bills in transfer entries (one per reason code), and the write-back of
+// REGISTRATO committed invoice by invoice. A plain class: the batch window (or a headless caller) hands it the list, the window's
 // settings and a progress callback; messages go through the box service.
 #pragma once
 #include "posting/ImpostazioniDitta.h"
@@ -25,9 +25,11 @@ struct EsitoContabilizzazione {
     long long GiaRegistrate = 0;            // found posted when re-read: skipped
     long long Segnate = 0;                  // entry already in the journal: marked, not posted again
     long long NonRegistrate = 0;            // an incomplete entry already there: left for a check by hand
+    long long Respinte = 0;                 // refused by the run (bills that cannot be posted balanced, a
+                                            // protocol taken since the analysis, an entry that did not balance)
     long long Registrazioni = 0;            // journal entries written
     long long Righe = 0;                    // journal lines written
-    std::vector<long long> Squadrate;       // entries whose lines do not balance
+    std::vector<long long> Squadrate;       // entries that did not balance, taken back with their invoice
     std::string Riepilogo;                  // report lines, each starting with "\r\n"
     std::string Errore;                     // the error that stopped the run
 };

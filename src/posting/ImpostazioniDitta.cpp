@@ -1,6 +1,7 @@
-// Reading of the firm's posting settings. Each table is read on its own, and a failure in one stops only
-// the settings of that table that were not yet read, as the product's forms tolerate an older DITCUST.DB
-// that lacks the newer fields.
+// Reading of the firm's posting settings. A table that is not there, or an older DITCUST.DB that lacks
+// the newer fields, leaves the defaults in place, as the product's forms tolerate; a table that is there
+// but cannot be read (damaged, a Paradox file not yet converted) is an error naming the file, since
+// posting with the defaults would silently change protocol numbers, entry codes and the bills rule.
 #include "posting/ImpostazioniDitta.h"
 
 #include "common/Errors.h"
@@ -14,9 +15,10 @@ namespace bpx {
 
 namespace {
 
-// The first record of a table, read field by field until one is missing or cannot be read.
+// The first record of a table, read field by field until one is missing.
 void LeggiPrimoRecord(const std::string &cartella, const std::string &file,
                       const std::vector<std::pair<const char *, std::function<void(tables::Field)>>> &campi) {
+    if (!tables::Table::exists(cartella, file)) return;
     try {
         tables::Table tabella(cartella, file);
         tabella.open();
@@ -26,8 +28,9 @@ void LeggiPrimoRecord(const std::string &cartella, const std::string &file,
             if (!tabella.hasField(nome)) return;
             leggi(tabella.fieldByName(nome));
         }
-    } catch (const Error &) {
-        // A firm without the table, or with an older layout, posts with the defaults.
+    } catch (const Error &e) {
+        throw Error("Impossibile leggere le impostazioni di contabilizzazione della ditta da " +
+                    joinPath(cartella, file) + ": " + e.what());
     }
 }
 

@@ -1,8 +1,9 @@
 // The firm's settings that steer posting, read from DITCUST.DB (folder INITAB\DITTE\DITCUST) and DITTE.DB
 // (folder INITAB\DITTE) under the working folder, and the euro switch-over that decides how a document's
-// amounts are rounded and compared. A table or field that cannot be read leaves the defaults in place.
+// amounts are rounded and compared. A missing table or field leaves the defaults in place.
 #pragma once
 #include "common/Date.h"
+#include "common/Euro.h"
 
 #include <string>
 
@@ -23,22 +24,18 @@ struct ImpostazioniContabilizzazione {
     std::string PNotaCodFirebird;           // "1": CodiceInterno from the Firebird generator
     std::string CodEsArt15;                 // VAT code of the Art. 15 exclusion line; empty = none
 
-    // Documents dated on or after this day are in euro, older ones in lire.
-    Date DataCambioEuro = Date::fromYmd(2002, 1, 1);
-
     bool ContropartitaInRighe() const { return TipoContabilizzazioneFt == "ContropartitaInRighe"; }
     bool CodiceDaGeneratore() const { return PNotaCodFirebird == "1"; }
 
-    bool DocumentoInEuro(const Date &dataDocumento) const { return dataDocumento >= DataCambioEuro; }
-    // Decimals of a document's amounts: 2 in euro, 0 in lire.
-    int Decimali(const Date &dataDocumento) const { return DocumentoInEuro(dataDocumento) ? 2 : 0; }
-    // Smallest difference between two amounts of the document that counts: 0.01 in euro, 1 in lire.
-    double Tolleranza(const Date &dataDocumento) const { return DocumentoInEuro(dataDocumento) ? 0.01 : 1.0; }
+    // The euro switch-over of common/Euro.h, asked through the settings as the posting code reads them.
+    bool DocumentoInEuro(const Date &dataDocumento) const { return bpx::DocumentoInEuro(dataDocumento); }
+    int Decimali(const Date &dataDocumento) const { return DecimaliDocumento(dataDocumento); }
+    double Tolleranza(const Date &dataDocumento) const { return TolleranzaDocumento(dataDocumento); }
 };
 
 // Reads the settings of the first record of DITCUST.DB in the order of its fields, stopping at the first
-// one that is missing or unreadable (the rest keep their defaults), then CodEsArt15 of the first record
-// of DITTE.DB. Never throws and shows nothing.
+// one that is missing (the rest keep their defaults), then CodEsArt15 of the first record of DITTE.DB.
+// Shows nothing; a table that is there but cannot be read throws Error naming its file.
 ImpostazioniContabilizzazione LeggiImpostazioniDitta(const std::string &lavoroDir);
 
 } // namespace bpx

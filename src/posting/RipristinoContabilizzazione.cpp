@@ -1,7 +1,9 @@
 // The note of the invoice being posted and the settling of a note left by a run that died. The note is
 // plain text, one record per line: "fattura TABELLA 0|1 ID", "registrazione CODICE AAAA-MM-GG NUMERO",
-// "rata SCADCLI|SCADFOR CODICEINTERNO". Table names read back are checked against the few the run
-// writes, so a damaged note can never name another table.
+// "rata SCADCLI|SCADFOR AAAA-MM-GG NUMERORATA =NUMERODOCUMENTO =PERSONA" (texts after "=", with blanks,
+// '%' and control characters written as %XX). A note of an older version names the instalment by its
+// CodiceInterno ("rata SCADCLI CODICEINTERNO") and is still settled. Table names read back are checked
+// against the few the run writes, so a damaged note can never name another table.
 #include "posting/RipristinoContabilizzazione.h"
 
 #include "common/Errors.h"
@@ -13,7 +15,9 @@
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
+#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -40,8 +44,46 @@ struct RegistrazioneNota {
 
 struct RataNota {
     std::string tabella;
-    double codiceInterno = 0;
+    std::optional<double> codiceInterno;     // older notes
+    Date dataDocumento;
+    std::string numeroDocumento, codicePersona;
+    long long numeroRata = 0;
 };
+
+std::string Codifica(const std::string &testo) {
+    static const char *cifre = "0123456789ABCDEF";
+    std::string out = "=";
+    for (const char c : testo) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '%') {
+            out += '%';
+            out += cifre[u >> 4];
+            out += cifre[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Decodifica(const std::string &campo) {
+    if (campo.empty() || campo[0] != '=') return std::nullopt;
+    std::string out;
+    for (size_t i = 1; i < campo.size(); ++i) {
+        if (campo[i] != '%') {
+            out += campo[i];
+            continue;
+        }
+        if (i + 2 >= campo.size()) return std::nullopt;
+        const std::string hex = campo.substr(i + 1, 2);
+        if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[1])))
+            return std::nullopt;
+        out += static_cast<char>(std::stoi(hex, nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
 
 struct Nota {
     bool presente = false;
@@ -87,9 +129,28 @@ Nota LeggiNota(const std::string &percorso) {
             nota.presente = true;
         } else if (tipo == "rata") {
             RataNota r;
-            campi >> r.tabella >> r.codiceInterno;
-            if (!campi || !TabellaScadenze(r.tabella))
-                throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
+            std::vector<std::string> parti;
+            campi >> r.tabella;
+            for (std::string parte; campi >> parte;) parti.push_back(parte);
+            bool valida = TabellaScadenze(r.tabella);
+            if (valida && parti.size() == 1) {
+                r.codiceInterno = parseNumber(parti[0]);
+                valida = r.codiceInterno.has_value();
+            } else if (valida && parti.size() == 4) {
+                const auto giorno = Date::parseIso(parti[0]);
+                const auto numeroRata = parseInteger(parti[1]);
+                const auto numero = Decodifica(parti[2]), persona = Decodifica(parti[3]);
+                valida = giorno && numeroRata && numero && persona;
+                if (valida) {
+                    r.dataDocumento = *giorno;
+                    r.numeroRata = *numeroRata;
+                    r.numeroDocumento = *numero;
+                    r.codicePersona = *persona;
+                }
+            } else {
+                valida = false;
+            }
+            if (!valida) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
             nota.rate.push_back(r);
             nota.presente = true;
         }
@@ -150,12 +211,12 @@ void NotaContabilizzazione::Registrazione(long long codice, const Date &data, lo
     Scrivi("registrazione " + std::to_string(codice) + " " + data.toIso() + " " + std::to_string(numero));
 }
 
-void NotaContabilizzazione::Rata(const std::string &tabellaScadenze, double codiceInterno) {
+void NotaContabilizzazione::Rata(const std::string &tabellaScadenze, const Date &dataDocumento,
+                                 const std::string &numeroDocumento, const std::string &codicePersona,
+                                 long long numeroRata) {
     if (!TabellaScadenze(tabellaScadenze)) throw Error("Tabella di scadenze sconosciuta: " + tabellaScadenze);
-    std::ostringstream riga;
-    riga.precision(17);
-    riga << "rata " << tabellaScadenze << " " << codiceInterno;
-    Scrivi(riga.str());
+    Scrivi("rata " + tabellaScadenze + " " + dataDocumento.toIso() + " " + std::to_string(numeroRata) + " " +
+           Codifica(numeroDocumento) + " " + Codifica(codicePersona));
 }
 
 void NotaContabilizzazione::Chiudi() {
@@ -212,9 +273,13 @@ EsitoRipristino RipristinaContabilizzazione(TDataModuleBrinaPX &dataModule) {
     const std::string lavoroDir = dataModule.TabX().GetV("LavoroDir");
     for (const RataNota &r : nota.rate) {
         tables::Table scadenze(joinPath(lavoroDir, r.tabella), r.tabella + ".DB");
-        scadenze.setIndexName("CodiceInterno");
+        if (r.codiceInterno) scadenze.setIndexName("CodiceInterno");
         scadenze.open();
-        if (!scadenze.findKey({Value{r.codiceInterno}})) continue;
+        const bool trovata =
+            r.codiceInterno ? scadenze.findKey({Value{*r.codiceInterno}})
+                            : scadenze.findKey({Value{r.dataDocumento}, Value{r.numeroDocumento}, Value{r.codicePersona},
+                                                Value{r.numeroRata}});
+        if (!trovata) continue;
         if (scadenze.fieldByName("Contabilizzato").asInteger() == 0) continue;
         scadenze.edit();
         scadenze.fieldByName("Contabilizzato").setInteger(0);

@@ -33,8 +33,11 @@ public:
     void Fattura(const std::string &tabella, const std::string &id, bool conScrittura);
     // An entry is about to be stored under this code, date and number.
     void Registrazione(long long codice, const Date &data, long long numero);
-    // The Contabilizzato flag of this instalment (by CodiceInterno) of SCADCLI or SCADFOR is about to be set.
-    void Rata(const std::string &tabellaScadenze, double codiceInterno);
+    // The Contabilizzato flag of this instalment of SCADCLI or SCADFOR is about to be set. It is named by
+    // its key (document date, number, party, instalment number): the schedule editor renumbers the
+    // instalments' CodiceInterno when it saves.
+    void Rata(const std::string &tabellaScadenze, const Date &dataDocumento, const std::string &numeroDocumento,
+              const std::string &codicePersona, long long numeroRata);
     // The invoice is finished: the note is emptied.
     void Chiudi();
 

@@ -19,12 +19,13 @@ std::string senzaEstensione(const std::string &nome) {
     return s;
 }
 
-// Takes the table exclusively and empties it; it stays reserved for the caller, closed.
-bool PrendiEdSvuota(tables::Table &tabella) {
+// Takes the table exclusively and empties it (unless told to keep it); it stays reserved for the
+// caller, closed.
+bool PrendiEdSvuota(tables::Table &tabella, bool svuota = true) {
     try {
         tabella.close();
         if (!tabella.reserve()) return false;
-        tabella.emptyTable();
+        if (svuota) tabella.emptyTable();
         return true;
     } catch (const std::exception &) {
         tabella.close();
@@ -44,7 +45,7 @@ bool PrendiNome(tables::Table &tabella) {
 
 } // namespace
 
-std::string VerificaTabellaLibera(tables::Table &tabella) {
+std::string VerificaTabellaLibera(tables::Table &tabella, Contenuto contenuto) {
     tabella.close();
     const bool esiste = tables::Table::exists(tabella.directory(), tabella.fileName());
     if (!esiste && PrendiNome(tabella)) return kNonEsiste;
@@ -52,7 +53,7 @@ std::string VerificaTabellaLibera(tables::Table &tabella) {
     // Only the first attempt decides the answer: a caller told "Esiste Occupata" knows it is working on
     // a numbered copy, whether that copy was found free or must still be created. The table comes back
     // reserved, so the next caller, even at once, moves on to another copy.
-    const bool libera = esiste && PrendiEdSvuota(tabella);
+    const bool libera = esiste && PrendiEdSvuota(tabella, contenuto == Contenuto::Svuota);
     if (!libera) {
         for (;;) {
             tabella.setFileName(ProssimoNomeTemporaneo(tabella.fileName()));

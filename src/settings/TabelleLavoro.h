@@ -16,7 +16,10 @@ inline constexpr const char *kEsisteOccupata = "Esiste Occupata";
 // another file name (a numbered copy, emptied when it already existed); the caller creates it unless
 // the answer is "Esiste Libera", and its own open takes the reservation over. A name someone else is
 // creating at that moment counts as busy. RilasciaTabella (or close) gives the table back.
-std::string VerificaTabellaLibera(tables::Table &tabella);
+// Contenuto::Conserva keeps what a free table under its name holds (a list a window shows again when it
+// opens); a numbered copy is always emptied.
+enum class Contenuto { Svuota, Conserva };
+std::string VerificaTabellaLibera(tables::Table &tabella, Contenuto contenuto = Contenuto::Svuota);
 std::string ProssimoNomeTemporaneo(const std::string &nomeFile);
 void RilasciaTabella(tables::Table &tabella, const std::string &nomeBase);
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bpx {
 namespace {
@@ -164,6 +167,42 @@ TEST_F(EsportazioniRicercheTest, TabellaNonApribile) {
                                     "answer OK Errore durante la connessione all'archivio delle causali\n");
     EXPECT_NE(decodifica.uscita, 0) << decodifica.out << decodifica.err;
     EXPECT_NE((decodifica.out + decodifica.err).find("error="), std::string::npos) << decodifica.out << decodifica.err;
+}
+
+// Another program's SQLite file in WAL mode where the causal codes' table should be, left with its last
+// writes only in the -wal: the decode fails towards the host and the three files stay byte for byte.
+TEST_F(EsportazioniRicercheTest, UnFileAltruiInWalRestaComEra) {
+    const std::string cartella = joinPath(percorsi.lavoroDir, "INITAB/CAUSALI");
+    const std::string file = joinPath(cartella, "CAUSALI.DB");
+    struct Spostata {
+        std::string da, a;
+        Spostata(std::string d, std::string x) : da(std::move(d)), a(std::move(x)) { std::filesystem::rename(da, a); }
+        ~Spostata() {
+            std::filesystem::remove_all(da);
+            std::filesystem::rename(a, da);
+        }
+    } spostata(cartella, joinPath(percorsi.lavoroDir, "INITAB/CAUSALI.VERA"));
+    std::filesystem::create_directories(cartella);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE causali (codice INTEGER, descrizione TEXT); "
+                         "INSERT INTO causali VALUES (1, 'Vendita')", nullptr, nullptr, nullptr);
+        ::_exit(0);   // no close: nothing checkpointed
+    }
+    int stato = 0;
+    ASSERT_EQ(::waitpid(pid, &stato, 0), pid);
+    ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+    const std::string db = test::fileContents(file), wal = test::fileContents(file + "-wal"),
+                      shm = test::fileContents(file + "-shm");
+
+    const Esito decodifica = chiama("DecodificaCampoCausaleE 1 1 buf:Descrizione",
+                                    "answer OK Errore durante la connessione all'archivio delle causali\n");
+    EXPECT_NE(decodifica.uscita, 0) << decodifica.out << decodifica.err;
+    EXPECT_EQ(test::fileContents(file), db);
+    EXPECT_EQ(test::fileContents(file + "-wal"), wal);
+    EXPECT_EQ(test::fileContents(file + "-shm"), shm);
 }
 
 } // namespace

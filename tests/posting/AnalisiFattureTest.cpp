@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -51,6 +52,7 @@ struct DatiFattura {
     Date data = Date::fromYmd(demo::kAnnoDemo, 3, 15);
     std::string protocollo;        // purchases
     std::string ricezione;         // purchases, "dd/MM/yyyy hh:mm:ss"
+    bool registrazione = true;     // purchases: registered on the document date, or no registration date
 };
 
 struct Riga {
@@ -87,17 +89,6 @@ protected:
             });
     }
 
-    void Eccezione(const std::string &tipo, int tipoPagamento, std::optional<long long> banca, int causale) const {
-        Sql("INSERT INTO ECCCAUEFFETTI (TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) "
-            "VALUES (:T, :P, :B, :C)",
-            [&](firebird::Query &q) {
-                q.setParam("T", tipo);
-                q.setParam("P", static_cast<long long>(tipoPagamento));
-                if (banca) q.setParam("B", *banca); else q.setParamNull("B");
-                q.setParam("C", static_cast<long long>(causale));
-            });
-    }
-
     // Without instalments of its own the invoice gets one cash instalment of the whole amount to pay.
     // Returns the invoice's ID.
     std::string Inserisci(bool acquisto, const DatiFattura &t, std::vector<Scadenza> rate = {},
@@ -121,7 +112,7 @@ protected:
                 q.setParam("REG", t.registrato);
                 if (acquisto) {
                     if (t.protocollo.empty()) q.setParamNull("PROT"); else q.setParam("PROT", t.protocollo);
-                    q.setParam("DATAREG", t.data);
+                    if (t.registrazione) q.setParam("DATAREG", t.data); else q.setParamNull("DATAREG");
                     if (t.ricezione.empty()) q.setParamNull("RIC"); else q.setParam("RIC", t.ricezione);
                 }
                 q.setParam("ID", id);
@@ -243,6 +234,11 @@ TEST_F(AnalisiFattureTest, ControlliDelleFattureDiVendita) {
          "effetti se si specifica il codice ns. banca)", "Errore"},
         {"21", [](DatiFattura &t) { t.tipo = "ECC"; }, {{1, 61, 2, scad, 2}, {2, 61, 2, scad, 3}}, {},
          "Eccezioni causale giro effetti, non tutte le scadenze hanno agganciato un eccezione", "Errore"},
+        // The bills cover the amount to pay but not the document total the run's transfer would close on.
+        {"22", [](DatiFattura &t) { t.totale = 130; }, {{1, 122, 2, scad}}, {},
+         "Totale effetti - differenza di 8 tra totale da pagare e totale rate", "Errore"},
+        // Instalments stored with three decimals count as the run posts them, rounded: 61,00 + 60,99.
+        {"23", {}, {{1, 61.004, 1, scad}, {2, 60.994, 1, scad}}, {}, "Totale rate", "Errore"},
     };
     for (const Caso &c : casi) {
         DatiFattura t;
@@ -331,21 +327,29 @@ TEST_F(AnalisiFattureTest, FattureDiAcquisto) {
     Registrazione(Giorno(2, 1), 1, 1, "A", 1, 7);   // protocol 7 of the purchase register is taken
     struct Caso {
         const char *numero, *protocollo, *parole, *status;
+        const char *persona = "101";
+        bool registrazione = true;
+        const char *ragSoc = "Persona 101";
     };
     const Caso casi[] = {
         {"A1", "8", nullptr, ""},
         {"A2", "7", "Numero protocollo impegnato", "Errore"},
         {"A3", "", "Numero protocollo non settato", "Errore"},
         {"A4", "8bis", "Numero protocollo non numerico", "Errore"},
+        // An unknown supplier is listed (its words cut to the list's 20 characters) with the others.
+        {"A5", "12", "Codice fornitore", "Errore", "999", true, "Fornitore sconosciut"},
+        // Without a registration date the run could not post it.
+        {"A6", "13", "Data registrazione non settata", "Errore", "101", false},
     };
     int ora = 11;   // received in the reverse order of their numbers
     for (const Caso &c : casi) {
         DatiFattura t;
         t.numero = c.numero;
         t.tipo = "FTA";
-        t.persona = "101";
+        t.persona = c.persona;
         t.linea = "FCAR";
         t.protocollo = c.protocollo;
+        t.registrazione = c.registrazione;
         t.ricezione = "20/03/" + std::to_string(demo::kAnnoDemo) + " " + std::to_string(ora--) + ":00:00";
         Inserisci(true, t);
     }
@@ -358,6 +362,12 @@ TEST_F(AnalisiFattureTest, FattureDiAcquisto) {
     altro.linea = "FCAR";
     altro.protocollo = "9";
     Inserisci(true, altro);
+    // The protocol of A1 again: free in the journal, taken by A1 earlier in the same batch.
+    DatiFattura doppio = altro;
+    doppio.numero = "A7";
+    doppio.persona = "101";
+    doppio.protocollo = "8";
+    Inserisci(true, doppio);
 
     AnalisiFatture analisi(*dataModule, true);
     ParametriContabilizzazione p;
@@ -366,21 +376,27 @@ TEST_F(AnalisiFattureTest, FattureDiAcquisto) {
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.numero);
         FiltroFatture f = Filtro(c.numero);
-        f.ForIniziale = f.ForFinale = "101";
+        f.ForIniziale = f.ForFinale = c.persona;
         const auto righe = Analizza(analisi, p, f);
         ASSERT_EQ(righe.size(), 1u);
         EXPECT_EQ(righe.begin()->second.status, c.status);
-        EXPECT_EQ(righe.begin()->second.ragSoc, "Persona 101");
+        EXPECT_EQ(righe.begin()->second.ragSoc, c.ragSoc);
         if (c.parole)
             EXPECT_NE(analisi.Riepilogo().find("\r\nFt. car. del 15/03/2024 N° " + std::string(c.numero) +
-                                               " fornitore: 101 irregolarità in " + c.parole),
+                                               " fornitore: " + c.persona + " irregolarità in " + c.parole),
                       std::string::npos)
                 << analisi.Riepilogo();
         else
             EXPECT_EQ(analisi.Riepilogo(), "");
     }
-    EXPECT_EQ(Analizza(analisi, p, Filtro()).size(), 4u);   // by number: A1 once
-    EXPECT_EQ(analisi.Lista().recordCount(), 5);              // both suppliers' A1 are listed
+    const auto tutte = Analizza(analisi, p, Filtro());
+    EXPECT_EQ(tutte.size(), 7u);                              // by number: A1 once
+    EXPECT_EQ(analisi.Lista().recordCount(), 8);              // both suppliers' A1 are listed
+    EXPECT_EQ(tutte.at("A7").status, "Errore");
+    EXPECT_NE(analisi.Riepilogo().find("N° A7 fornitore: 101 irregolarità in Numero protocollo impegnato"),
+              std::string::npos)
+        << analisi.Riepilogo();
+    EXPECT_EQ(analisi.Riepilogo().find("N° A1 fornitore: 101"), std::string::npos) << analisi.Riepilogo();
 
     // On reception time: the invoices received that day, in the order they came, whatever their number.
     p.FiltroRicezione = true;
@@ -390,7 +406,37 @@ TEST_F(AnalisiFattureTest, FattureDiAcquisto) {
     std::vector<std::string> ordine;
     for (analisi.Lista().first(); !analisi.Lista().eof(); analisi.Lista().next())
         ordine.push_back(analisi.Lista().fieldByName(lf::kNDocumento).asString());
-    EXPECT_EQ(ordine, (std::vector<std::string>{"A4", "A3", "A2", "A1"}));
+    EXPECT_EQ(ordine, (std::vector<std::string>{"A6", "A5", "A4", "A3", "A2", "A1"}));
+}
+
+// The firm's settings cannot be read (a damaged DITCUST.DB): the analysis and the run stop with a message
+// naming the file, instead of judging and posting by the defaults.
+TEST_F(AnalisiFattureTest, ImpostazioniIlleggibiliFermanoAnalisiEContabilizzazione) {
+    DatiFattura t;
+    t.numero = "1";
+    Inserisci(false, t);
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, ContabilizzazioneDiSerie());
+    finestra.findChild<QComboBox *>("ComboLineaFatt")->setCurrentText("FT1");
+    finestra.findChild<QLineEdit *>("EditDataIniziale")->setText("01/01/2024");
+    finestra.findChild<QLineEdit *>("EditDataFInale")->setText("31/12/2024");
+    Box("answer OK Analisi terminata");
+    finestra.findChild<QPushButton *>("AnalizzaFattureButton")->click();
+    ASSERT_EQ(finestra.Analisi().Lista().recordCount(), 1);
+
+    const demo::TabellaLocale &ditcust = demo::TabellaLocaleDi("DITCUST");
+    std::ofstream(joinPath(joinPath(lavoroDir, ditcust.cartella), ditcust.file), std::ios::trunc)
+        << "questo file non è una tabella";
+    const std::string messaggio = "Impossibile leggere le impostazioni di contabilizzazione della ditta da " +
+                                  joinPath(joinPath(lavoroDir, ditcust.cartella), ditcust.file);
+    EXPECT_THROW(LeggiImpostazioniDitta(lavoroDir), Error);
+    RisposteBox &box = Box("answer OK " + messaggio);
+    finestra.findChild<QPushButton *>("ContabilizzaFattureButton")->click();
+    box.Verifica();
+    EXPECT_EQ(Testate().size(), 0u);
+    RisposteBox &ancora = Box("answer OK " + messaggio);
+    finestra.findChild<QPushButton *>("AnalizzaFattureButton")->click();
+    ancora.Verifica();
+    EXPECT_EQ(finestra.Analisi().Lista().recordCount(), 1);   // the list as it was
 }
 
 TEST_F(AnalisiFattureTest, MessaggiDeiFiltri) {
@@ -590,6 +636,29 @@ TEST_F(AnalisiFattureTest, FinestraPassaLaListaAllaContabilizzazione) {
     tipi[2]->click();
     EXPECT_FALSE(escludi->isEnabled());
     EXPECT_FALSE(escludi->isChecked());
+}
+
+// The sales window keeps its list between calls: a window opened after an analysis shows what it listed
+// and can post it.
+TEST_F(AnalisiFattureTest, FinestraVenditeTieneLaListaTraUnaChiamataELAltra) {
+    DatiFattura t;
+    t.numero = "1";
+    Inserisci(false, t);
+    t.numero = "2";
+    Inserisci(false, t);
+    {
+        TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, {});
+        finestra.findChild<QComboBox *>("ComboLineaFatt")->setCurrentText("FT1");
+        finestra.findChild<QLineEdit *>("EditDataIniziale")->setText("01/01/2024");
+        finestra.findChild<QLineEdit *>("EditDataFInale")->setText("31/12/2024");
+        Box("answer OK Analisi terminata");
+        finestra.findChild<QPushButton *>("AnalizzaFattureButton")->click();
+        ASSERT_EQ(finestra.Analisi().Lista().recordCount(), 2);
+    }
+    TContabilizzaFattureForm vendite(*dataModule, false, std::nullopt, {});
+    EXPECT_EQ(vendite.Analisi().Lista().recordCount(), 2);
+    EXPECT_EQ(vendite.findChild<QLabel *>("LabelTotFtElab")->text(), "2");
+    EXPECT_FALSE(vendite.findChild<QCheckBox *>("CheckEscludiControlloTotaleRate")->isEnabled());
 }
 
 } // namespace

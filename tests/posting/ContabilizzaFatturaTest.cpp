@@ -291,7 +291,7 @@ TEST_F(ContabilizzaFatturaTest, FatturaRifiutataSenzaScrivereNulla) {
         const char *messaggio;
     };
     const Caso casi[] = {
-        {"genere sconosciuto", [](PostingTest &, FatturaDaContabilizzare &f) { f.Genere = GenereDocumento::Sconosciuto; },
+        {"genere sconosciuto", [](PostingTest &, FatturaDaContabilizzare &f) { f.Genere = GenereFattura::Sconosciuto; },
          "Contabilizzazione fallita: non riconosciuta fattura o nota di accredito"},
         {"causale sconosciuta", [](PostingTest &, FatturaDaContabilizzare &f) { f.Causale = 999; },
          "Contabilizzazione fallita: causale sconosciuta"},
@@ -515,7 +515,7 @@ TEST_F(ContabilizzaFatturaTest, GiroInCassaEffetti) {
         impostazioni.EffettiCliConScad = c.conScadenza;
         TContabilizzaFattura motore(*dataModule, impostazioni);
         const long long codice =
-            motore.GiroInCassaEffetti(20, "45/B", Giorno(12, 3), 1220, "1", GenereDocumento::Fattura);
+            motore.GiroInCassaEffetti(20, "45/B", Giorno(12, 3), 1220, "1", GenereFattura::Fattura);
         ASSERT_EQ(codice, 1);
         motore.GeneraMovimentoEffetto(20, " al 30/04/2024", codice, 610);
         motore.GeneraMovimentoEffetto(20, " al 31/05/2024", codice, 610);
@@ -537,7 +537,7 @@ TEST_F(ContabilizzaFatturaTest, GiroInCassaEffetti) {
 TEST_F(ContabilizzaFatturaTest, GiroEffettiSuDueContiEDifferenza) {
     Causale(74, "A", {{"05010000001", "D", 0}, {"16001000001", "A", 0}}, 0, 1, 0, "", 0);
     TContabilizzaFattura motore(*dataModule);
-    const long long codice = motore.GiroInCassaEffetti(74, "7", Giorno(12, 3), 100, "1", GenereDocumento::NotaCredito);
+    const long long codice = motore.GiroInCassaEffetti(74, "7", Giorno(12, 3), 100, "1", GenereFattura::NotaCredito);
     motore.GeneraMovimentoEffetto(74, " al 30/04/2024", codice, 99.99);
     motore.GeneraMovimentoEffetto(74, "", codice, 0.01);
     EXPECT_EQ(RigheDi(codice), (Linee{"A 05001000001 100,00", "D 05010000001 99,99 \" al 30/04/2024\"",
@@ -550,14 +550,14 @@ TEST_F(ContabilizzaFatturaTest, GiroEffettiRifiutato) {
     struct Caso {
         int causale;
         const char *persona;
-        GenereDocumento genere;
+        GenereFattura genere;
         const char *messaggio;
     };
     const Caso casi[] = {
-        {20, "1", GenereDocumento::Sconosciuto,
+        {20, "1", GenereFattura::Sconosciuto,
          "Giro in cassa effetti fallito: non riconosciuta fattura o nota di accredito"},
-        {999, "1", GenereDocumento::Fattura, "Giro in cassa effetti fallito: causale sconosciuta"},
-        {20, "77", GenereDocumento::Fattura, "Giro in cassa effetti fallito: cliente non riconosciuto"},
+        {999, "1", GenereFattura::Fattura, "Giro in cassa effetti fallito: causale sconosciuta"},
+        {20, "77", GenereFattura::Fattura, "Giro in cassa effetti fallito: cliente non riconosciuto"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.messaggio);
@@ -663,7 +663,7 @@ TEST_F(ContabilizzaFatturaTest, RegistrazioneGiaScrittaPerLaFattura) {
     EXPECT_EQ(motore.CercaRegistrazioneFattura(vendita), -1);
     const long long v = motore.InserisciFattura(vendita);
     const long long a = motore.InserisciFattura(acquisto);
-    motore.GiroInCassaEffetti(20, "45/B", Giorno(12, 3), 1220, "1", GenereDocumento::Fattura);
+    motore.GiroInCassaEffetti(20, "45/B", Giorno(12, 3), 1220, "1", GenereFattura::Fattura);
     EXPECT_EQ(motore.CercaRegistrazioneFattura(vendita), v);
     EXPECT_EQ(motore.CercaRegistrazioneFattura(acquisto), a);
     FatturaDaContabilizzare altra = vendita;

@@ -4,11 +4,13 @@
 #include "EsecuzioneFixture.h"
 
 #include "platform/ui/Interrupt.h"
+#include "posting/RipristinoContabilizzazione.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 
 namespace bpx::test {
 namespace {
@@ -211,9 +213,10 @@ TEST_F(EsecuzioneContabilizzazioneTest, AcquistoRiceveIlNumeroDiRegistrazioneDel
     OgniRegistrazioneQuadra();
 }
 
-// A VAT line the reason code cannot carry leaves the entry unbalanced: a warning, a report line, and the
-// run goes on to the next invoice.
-TEST_F(EsecuzioneContabilizzazioneTest, SquadraturaSegnalataELaContabilizzazioneProsegue) {
+// A VAT line the reason code cannot carry leaves the entry unbalanced: the balance check, the last guard,
+// takes the invoice back whole (nothing of it stays, it stays unposted) with a warning and a report line,
+// and the run goes on to the next invoice.
+TEST_F(EsecuzioneContabilizzazioneTest, SquadraturaAnnullaLaFatturaELaContabilizzazioneProsegue) {
     Causale(5, "D", {{"25001000001", "A", 1}, {"", "A", 2}}, 0, 1, 0);
     TipoDoc({"FTX", 5, "F", 0});
     FatturaProva a = Semplice("F1", "1", Giorno(5, 3));
@@ -229,10 +232,17 @@ TEST_F(EsecuzioneContabilizzazioneTest, SquadraturaSegnalataELaContabilizzazione
         "answer OK " + squadratura + "\n" + kTerminata);
     const EsitoContabilizzazione esito = Contabilizza();
     EXPECT_TRUE(esito.Terminata);
-    EXPECT_EQ(esito.Registrate, 2);
+    EXPECT_EQ(esito.Registrate, 1);
+    EXPECT_EQ(esito.Respinte, 1);
     EXPECT_EQ(esito.Squadrate, (std::vector<long long>{1}));
-    EXPECT_EQ(esito.Riepilogo, "\r\n" + squadratura);
-    OgniRegistrazioneQuadra({1});
+    EXPECT_EQ(esito.Riepilogo, "\r\n" + squadratura +
+                                   "\r\nFt. del 05/03/2024 N° 1: registrazione squadrata annullata, fattura non "
+                                   "contabilizzata");
+    ASSERT_EQ(Testate().size(), 1u);
+    EXPECT_EQ(Testate()[0].nDocumento, "2");
+    EXPECT_EQ(Marcatura("F1").first, "0");
+    EXPECT_EQ(Marcatura("F2").first, "1");
+    OgniRegistrazioneQuadra();
 }
 
 // Withholding without account on the document type: no withholding lines; with the accounts: the
@@ -417,41 +427,140 @@ TEST_F(EsecuzioneContabilizzazioneTest, EffettiNeiModiZeroEDue) {
     }
 }
 
-// Instalments that do not add up to the amount to be paid: a warning and a difference line of the
-// transfer, whose entry then no longer balances and is reported.
-TEST_F(EsecuzioneContabilizzazioneTest, DifferenzaTraRateETotaleDaPagare) {
+// The bills always go into transfer entries that balance: more than 24 bills are all posted in one entry,
+// bills whose exceptions name two reason codes get one entry per code (each built from its own code),
+// instalments stored with more decimals than the document has are posted rounded, and bills that do not
+// add up to the amount to be paid are refused whole, nothing written, the invoice left unposted.
+TEST_F(EsecuzioneContabilizzazioneTest, EffettiSempreInRegistrazioniQuadrate) {
+    TipoDoc({"FTE", 1, "F", 0});
+    Eccezione("FTE", 2, 1, 20);
+    Eccezione("FTE", 2, 2, 21);
+    std::vector<RataProva> trenta;
+    Linee trentaRighe = {"A 05001000001 1.220,00"};
+    for (int k = 1; k <= 30; ++k) {
+        const Date scadenza = Giorno(15, 3).addDays(30 * k);
+        trenta.push_back({k, scadenza, k < 30 ? 40.67 : 40.57});
+        trentaRighe.push_back(std::string("D 05010000001 ") + (k < 30 ? "40,67" : "40,57") + " \" al " +
+                              scadenza.toItalian() + "\"");
+    }
     struct Caso {
-        double seconda;
-        bool differenza;
+        std::string nome;
+        std::string tipo;
+        std::vector<RataProva> rate;
+        int causale2;                  // of the list
+        std::vector<Linee> giri;       // the transfer entries' lines, in order
+        std::string riepilogo;         // the run's report
     };
-    for (const Caso &caso : std::vector<Caso>{{610, false}, {609.995, false}, {609.98, true}}) {
-        SCOPED_TRACE(caso.seconda);
+    const std::vector<Caso> casi = {
+        {"trenta effetti", "FTV", trenta, 20, {trentaRighe}, ""},
+        {"due causali dalle eccezioni", "FTE",
+         {{1, Giorno(30, 4), 610, 2, 0, 0, 1}, {2, Giorno(31, 5), 610, 2, 0, 0, 2}}, 0,
+         {{"A 05001000001 610,00", "D 05010000001 610,00 \" al 30/04/2024\""},
+          {"A 05001000001 610,00", "D 05010000002 610,00 \" al 31/05/2024\""}},
+         ""},
+        {"rate con tre decimali", "FTV", {{1, Giorno(30, 4), 610}, {2, Giorno(31, 5), 609.995}}, 20,
+         {{"A 05001000001 1.220,00", "D 05010000001 610,00 \" al 30/04/2024\"", "D 05010000001 610,00 \" al 31/05/2024\""}},
+         ""},
+        {"rate che non fanno il totale", "FTV", {{1, Giorno(30, 4), 610}, {2, Giorno(31, 5), 609.98}}, 20, {},
+         "\r\nFt. del 15/03/2024 N° 30: differenza di 0,02 tra totale da pagare e totale rate, fattura non "
+         "contabilizzata"},
+    };
+    for (const Caso &caso : casi) {
+        SCOPED_TRACE(caso.nome);
         Svuota("PNOTA");
         Svuota("PNOTAMOV");
         Svuota("SCADCLI");
         Esegui(inst.archivio(), "DELETE FROM FATTURE");
         FatturaProva f = Semplice("E1", "30", Giorno(15, 3));
+        f.tipo = caso.tipo;
         f.pagamento = 4;
         Archivia(false, f);
-        Rate(false, f, {{1, Giorno(30, 4), 610}, {2, Giorno(31, 5), caso.seconda}});
-        Lista(false, {{&f, ""}});
-        std::string copione = Conferma();
-        if (caso.differenza)
-            copione += "answer OK Errore: rilevata differenza tra totale da pagare e totale rate\n"
-                       "answer OK Errore di squadratura nella registrazione con cod.int: 2\n";
-        Box(copione + kTerminata);
+        Rate(false, f, caso.rate);
+        Lista(false, {{&f, "", caso.causale2}});
+        Box(Conferma() + kTerminata);
         const EsitoContabilizzazione esito = Contabilizza(false, TipoContabilizzazione::FattureEdEffetti);
         ASSERT_TRUE(esito.Terminata);
-        const Linee righe = RigheDi(2);
-        ASSERT_GE(righe.size(), 3u);
-        if (caso.differenza) {
-            EXPECT_EQ(righe.back(), "D 05010000001 0,02");
-            OgniRegistrazioneQuadra({2});
-        } else {
-            EXPECT_EQ(righe.size(), 3u);
-            OgniRegistrazioneQuadra();
+        EXPECT_EQ(esito.Riepilogo, caso.riepilogo);
+        std::vector<Linee> giri;
+        for (const TestataPNota &h : Testate())
+            if (h.causale != 1) giri.push_back(RigheDi(h.codiceInterno));
+        EXPECT_EQ(giri, caso.giri);
+        const bool posted = !caso.giri.empty();
+        EXPECT_EQ(Testate().size(), posted ? caso.giri.size() + 1 : 0u);
+        EXPECT_EQ(Marcatura("E1").first, posted ? "1" : "0");
+        EXPECT_EQ(Contabilizzate(false), std::vector<long long>(caso.rate.size(), posted ? 1 : 0));
+        OgniRegistrazioneQuadra();
+    }
+}
+
+// Two purchase invoices of one batch with the same protocol: the run checks the journal again before it
+// writes, so the second is refused even when the list says it is postable.
+TEST_F(EsecuzioneContabilizzazioneTest, ProtocolloPresoNelLottoRespinto) {
+    TipoDoc({"FTA", 11, "F", 0, "20005000002", "D", "20005000001", "D", "15001000002", "A", "25015000001", "A",
+             "20015000002", "D"});
+    std::vector<FatturaProva> fatture;
+    for (const char *numero : {"77", "78"}) {
+        FatturaProva f;
+        f.id = std::string("A") + numero;
+        f.linea = "FTCAR";
+        f.numero = numero;
+        f.persona = "101";
+        f.tipo = "FTA";
+        f.data = Giorno(28, 2);
+        f.pagamento = 3;
+        f.totaleMerce = f.totaleImponibile = 500;
+        f.totaleDocumento = 610;
+        f.iva = {{500, 110, 22}};
+        f.protocollo = "17";
+        f.dataRegistrazione = Giorno(4, 3);
+        Archivia(true, f);
+        fatture.push_back(f);
+    }
+    Lista(true, {{&fatture[0], "", 0}, {&fatture[1], "", 0}});
+    Box(Conferma(true) + kTerminata);
+    const EsitoContabilizzazione esito = Contabilizza(true);
+    EXPECT_TRUE(esito.Terminata);
+    EXPECT_EQ(esito.Registrate, 1);
+    EXPECT_EQ(esito.Respinte, 1);
+    EXPECT_EQ(esito.Riepilogo, "\r\nFt. car. del 28/02/2024 N° 78: numero protocollo impegnato, fattura non contabilizzata");
+    ASSERT_EQ(Testate().size(), 1u);
+    EXPECT_EQ(Testate()[0].nDocumento, "77");
+    EXPECT_EQ(Marcatura("A78", true).first, "0");
+    OgniRegistrazioneQuadra();
+}
+
+// The note of a dead run names each flagged bill by its document and instalment number: a schedule saved
+// meanwhile, which renumbers CodiceInterno, does not hide the bill from the undo. A note of an older
+// version, by CodiceInterno, is still settled.
+TEST_F(EsecuzioneContabilizzazioneTest, NotaRitrovaLaRataDopoIlSalvataggioDelloScadenzario) {
+    FatturaProva f = Semplice("E1", "30 A/B", Giorno(15, 3));
+    Archivia(false, f);
+    Rate(false, f, {{1, Giorno(30, 4), 610, 2, 1, 5001}, {2, Giorno(31, 5), 610, 2, 1, 5002}});
+    {
+        NotaContabilizzazione nota(lavoroDir + "PNOTA");
+        nota.Fattura("FATTURE", "E1", true);
+        nota.Rata("SCADCLI", f.data, f.numero, f.persona, 1);
+    }
+    {
+        // The editor's save: the instalments written again under new internal codes.
+        tables::Table t = Tabella("SCADCLI");
+        t.open();
+        for (; !t.eof(); t.next()) {
+            t.edit();
+            t.fieldByName("CodiceInterno").setFloat(t.fieldByName("CodiceInterno").asFloat() + 100);
+            t.post();
         }
     }
+    EsitoRipristino esito = RipristinaContabilizzazione(*dataModule);
+    EXPECT_TRUE(esito.NotaTrovata);
+    EXPECT_EQ(esito.RateRiaperte, 1);
+    EXPECT_EQ(Contabilizzate(false), (std::vector<long long>{0, 1}));
+
+    std::ofstream(lavoroDir + "PNOTA/ContabInCorso") << "fattura FATTURE 1 E1\nrata SCADCLI 5102\n";
+    esito = RipristinaContabilizzazione(*dataModule);
+    EXPECT_EQ(esito.RateRiaperte, 1);
+    EXPECT_EQ(Contabilizzate(false), (std::vector<long long>{0, 0}));
+    EXPECT_EQ(std::filesystem::file_size(lavoroDir + "PNOTA/ContabInCorso"), 0u);
 }
 
 } // namespace

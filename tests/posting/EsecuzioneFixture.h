@@ -51,6 +51,7 @@ struct RataProva {
     int tipoPagamento = 2;   // 2: bank receipt (a bill) in the demo's payment types
     int contabilizzato = 0;
     double codiceInterno = 0;
+    long long banca = 0;     // CodiceNsBanca
 };
 
 class EsecuzioneTest : public PostingTest {
@@ -151,6 +152,7 @@ protected:
             t.fieldByName("Contabilizzato").setInteger(r.contabilizzato);
             t.fieldByName("CodiceInterno").setFloat(r.codiceInterno ? r.codiceInterno : ++m_codiceRata);
             t.fieldByName("Raggruppato").setInteger(0);
+            t.fieldByName("CodiceNsBanca").setInteger(r.banca);
             t.post();
         }
     }

@@ -2,7 +2,7 @@
 // is missing, the euro switch-over, and the document kinds of TIPIDOC with the e-invoice types.
 #include "PostingFixture.h"
 
-#include "posting/GenereDocumento.h"
+#include "posting/GenereFattura.h"
 
 #include <filesystem>
 
@@ -100,16 +100,16 @@ TEST_F(ImpostazioniTest, EuroOLire) {
     }
 }
 
-TEST(GenereDocumentoTest, FatturaNotaCreditoETipiTD) {
+TEST(GenereFatturaTest, FatturaNotaCreditoETipiTD) {
     for (const char *td : {"TD20", "TD02", "TD03", "TD05", "TD06", "TD16", "TD17", "TD18", "TD19", "TD21", "TD22",
                            "TD23", "TD24", "TD25", "TD26", "TD27", "F"})
-        EXPECT_EQ(GenereDaTipoDocumento(td), GenereDocumento::Fattura) << td;
-    EXPECT_EQ(GenereDaTipoDocumento("N"), GenereDocumento::NotaCredito);
+        EXPECT_EQ(GenereDaTipoDocumento(td), GenereFattura::Fattura) << td;
+    EXPECT_EQ(GenereDaTipoDocumento("N"), GenereFattura::NotaCredito);
     for (const char *altro : {"", "f", "n", "TD01", "TD04", "td24", " F", "FN"})
-        EXPECT_EQ(GenereDaTipoDocumento(altro), GenereDocumento::Sconosciuto) << altro;
-    EXPECT_EQ(SiglaGenere(GenereDocumento::Fattura), "F");
-    EXPECT_EQ(SiglaGenere(GenereDocumento::NotaCredito), "N");
-    EXPECT_EQ(SiglaGenere(GenereDocumento::Sconosciuto), "");
+        EXPECT_EQ(GenereDaTipoDocumento(altro), GenereFattura::Sconosciuto) << altro;
+    EXPECT_EQ(SiglaGenere(GenereFattura::Fattura), "F");
+    EXPECT_EQ(SiglaGenere(GenereFattura::NotaCredito), "N");
+    EXPECT_EQ(SiglaGenere(GenereFattura::Sconosciuto), "");
 }
 
 } // namespace

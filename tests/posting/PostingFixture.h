@@ -157,6 +157,19 @@ public:
         }
     }
 
+    // A bills-transfer exception of ECCCAUEFFETTI (no bank: the exception for any bank).
+    void Eccezione(const std::string &tipo, int tipoPagamento, std::optional<long long> banca, int causale) const {
+        Esegui(inst.archivio(),
+               "INSERT INTO ECCCAUEFFETTI (TIPODOCUMENTO, TIPOPAGAMENTO, CODICENSBANCA, CAUSALEGIROEFFETTI) "
+               "VALUES (:T, :P, :B, :C)",
+               [&](firebird::Query &q) {
+                   q.setParam("T", tipo);
+                   q.setParam("P", static_cast<long long>(tipoPagamento));
+                   if (banca) q.setParam("B", *banca); else q.setParamNull("B");
+                   q.setParam("C", static_cast<long long>(causale));
+               });
+    }
+
     // A reason code of the local table, replaced or added: slots as (account, side, amount type).
     struct Slot {
         std::string conto, lato;
@@ -287,7 +300,7 @@ public:
         f.NettoMerce = netto;
         f.CodicePersona = "1";
         f.Pagamento = 1;
-        f.Genere = GenereDocumento::Fattura;
+        f.Genere = GenereFattura::Fattura;
         return f;
     }
 
@@ -303,7 +316,7 @@ public:
         f.NettoMerce = imponibile;
         f.CodicePersona = "101";
         f.Pagamento = 3;
-        f.Genere = GenereDocumento::Fattura;
+        f.Genere = GenereFattura::Fattura;
         f.Acquisto = true;
         f.NProtocollo = protocollo;
         f.DataRegistrazione = registrazione;

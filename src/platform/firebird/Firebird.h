@@ -176,4 +176,22 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A query open for the length of a scope: opened at construction, closed on every way out (a close that
+// fails on the way out is not allowed to hide the error that is leaving).
+class QueryGuard {
+public:
+    explicit QueryGuard(Query &q) : m_q(q) { m_q.open(); }
+    ~QueryGuard() {
+        try {
+            m_q.close();
+        } catch (const std::exception &) {
+        }
+    }
+    QueryGuard(const QueryGuard &) = delete;
+    QueryGuard &operator=(const QueryGuard &) = delete;
+
+private:
+    Query &m_q;
+};
+
 } // namespace bpx::firebird

@@ -394,8 +394,13 @@ private:
             if (e.args.size() > 2) out += " ESCAPE " + arg(2).sql;
             return {out + ")", Ty::Boolean};
         }
-        case Expr::Kind::IsNull:
-            return {"(" + arg(0).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), Ty::Boolean};
+        case Expr::Kind::IsNull: {
+            // An empty field is NULL as the library writes it and '' as the host and other programs
+            // write it; the old engine knew only the blank field, which both stand for.
+            const std::string a = arg(0).sql;
+            if (e.negated) return {"(" + a + " IS NOT NULL AND " + a + " <> '')", Ty::Boolean};
+            return {"(" + a + " IS NULL OR " + a + " = '')", Ty::Boolean};
+        }
         case Expr::Kind::Between: {
             R a = arg(0), lo = arg(1), hi = arg(2);
             meet(a, lo);

@@ -119,6 +119,20 @@ TEST_F(LocalSql, DatesMeetDatesAndTextsStayTexts) {
     EXPECT_EQ(answer(std::string("SELECT MAX(Data), MIN(Data) + 1") + kMov), "25/12/2024 01/07/2023");
 }
 
+// A field left empty as '' by another program is as empty as the library's NULL.
+TEST_F(LocalSql, EmptyTextIsBlankLikeNull) {
+    sqlOn(dir.file("MOVIMENTI.DB"), "UPDATE data SET Note = '', Conto = '' WHERE Numero = 4");
+    struct Case { std::string where, expected; } cases[] = {
+        {"Note IS NULL", "3|4"},
+        {"Note IS NOT NULL", "1|2"},
+        {"Conto IS NULL OR Data IS NULL", "4"},
+        {"NOT (Conto IS NOT NULL)", "4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(answer(std::string("SELECT Numero") + kMov + "WHERE " + c.where + " ORDER BY Numero"), c.expected)
+            << c.where;
+}
+
 TEST_F(LocalSql, LikeIsCaseSensitiveUnlessThroughUpper) {
     struct Case { std::string where, expected; } cases[] = {
         {"Testo LIKE '%rossi%'", "3"},

@@ -6,11 +6,11 @@
 
 namespace bpx {
 
-enum class GenereDocumento { Fattura, NotaCredito, Sconosciuto };
+enum class GenereFattura { Fattura, NotaCredito, Sconosciuto };
 
-GenereDocumento GenereDaTipoDocumento(const std::string &fatturaNotaCredito);
+GenereFattura GenereDaTipoDocumento(const std::string &fatturaNotaCredito);
 
 // "F", "N", or "" for an unknown kind.
-std::string SiglaGenere(GenereDocumento genere);
+std::string SiglaGenere(GenereFattura genere);
 
 } // namespace bpx

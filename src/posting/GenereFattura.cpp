@@ -1,7 +1,7 @@
 // The TD mapping: e-invoice document types that the product stores in FATTURANOTACREDITO and posts as
 // ordinary invoices. Compared exactly, as stored; "TD01" and "TD04" are not in the list (a firm that uses
 // them writes "F" and "N").
-#include "posting/GenereDocumento.h"
+#include "posting/GenereFattura.h"
 
 #include <array>
 #include <string_view>
@@ -16,19 +16,19 @@ constexpr std::array<std::string_view, 16> kTipiTDComeFattura = {
 
 } // namespace
 
-GenereDocumento GenereDaTipoDocumento(const std::string &fatturaNotaCredito) {
-    if (fatturaNotaCredito == "F") return GenereDocumento::Fattura;
-    if (fatturaNotaCredito == "N") return GenereDocumento::NotaCredito;
+GenereFattura GenereDaTipoDocumento(const std::string &fatturaNotaCredito) {
+    if (fatturaNotaCredito == "F") return GenereFattura::Fattura;
+    if (fatturaNotaCredito == "N") return GenereFattura::NotaCredito;
     for (std::string_view td : kTipiTDComeFattura)
-        if (fatturaNotaCredito == td) return GenereDocumento::Fattura;
-    return GenereDocumento::Sconosciuto;
+        if (fatturaNotaCredito == td) return GenereFattura::Fattura;
+    return GenereFattura::Sconosciuto;
 }
 
-std::string SiglaGenere(GenereDocumento genere) {
+std::string SiglaGenere(GenereFattura genere) {
     switch (genere) {
-    case GenereDocumento::Fattura: return "F";
-    case GenereDocumento::NotaCredito: return "N";
-    case GenereDocumento::Sconosciuto: break;
+    case GenereFattura::Fattura: return "F";
+    case GenereFattura::NotaCredito: return "N";
+    case GenereFattura::Sconosciuto: break;
     }
     return {};
 }
