@@ -52,9 +52,16 @@ void AutomazioneFallita(const std::string &messaggio);
 int ComandoGui(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // bpx sql FOLDER "STATEMENT": the answer as text on standard output, error=TEXT when it fails.
 int ComandoSql(const Opzioni &opzioni);
+// bpx import-paradox DIR: every Paradox table of the folder tree converted, the originals kept renamed.
+int ComandoImportaParadox(const Opzioni &opzioni);
 // bpx post --series S --from D --to D [--purchases] [--mode 0|1|2]: the batch posting of a range through
 // the batch posting window, driven by a script of the command's own.
 int ComandoPost(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+// bpx scadenze, bpx lettere, bpx pubblica: the due-date generation, the letters to PDF and the web
+// publication through their windows, driven by scripts of the commands' own (host/LavoroFinestra.h).
+int ComandoScadenze(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+int ComandoLettere(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+int ComandoPubblica(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // The main job of the demo: the sales invoices of the demo year of the first sales series, analysed and
 // posted (bills included) in the batch posting window, with the summary on standard output.
 int ContabilizzaDemo(const std::string &home, std::optional<Libreria> &libreria);

@@ -10,10 +10,10 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "host/LavoroFinestra.h"
 #include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
 #include "platform/tables/Table.h"
-#include "platform/ui/Automation.h"
 #include "posting/AnalisiFatture.h"
 #include "posting/ContabilizzaFattura.h"
 #include "posting/ImpostazioniDitta.h"
@@ -21,13 +21,6 @@
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QEvent>
-#include <QPlainTextEdit>
-#include <QTemporaryFile>
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -59,41 +52,6 @@ const char *VoceTipo(TipoContabilizzazione t, bool acquisti) {
     return "";
 }
 
-// The last argument of a script step, quoted so that blanks, '#' and the word Cancel stay plain text.
-std::string Virgolettato(const std::string &testo) {
-    std::string q = "\"";
-    for (const char c : testo) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-// The user's company as the window's export opens it: the user's archive, temporary and working
-// folders, the company database and the journal's folders.
-class Ditta {
-public:
-    Ditta(const std::string &home, std::uint32_t utente) : m_store(TTabXForm::Modo::Database, home + "/") {
-        m_store.SetUserPerNum(utente);
-        const std::string numero = std::to_string(utente);
-        for (const auto &[nomeUtente, nomeTenuto] :
-             {std::pair<const char *, const char *>{"Archivio", "Archivio"},
-              {"Directory tabelle temporanee", "TempDir"},
-              {"Directory di lavoro", "LavoroDir"}})
-            m_store.Inserisci("SFT", nomeTenuto, numero, "", "", "", "", m_store.CaricaParametro(nomeUtente), "");
-        if (!m_store.ConnettiDatabase1("Archivio"))
-            throw std::runtime_error("Archivio della ditta non collegato: " + m_store.GetV("Archivio"));
-        m_dataModule = std::make_unique<TDataModuleBrinaPX>(m_store);
-        ImpostaPercorsiContabili(*m_dataModule, m_store.GetV("LavoroDir"));
-    }
-    TTabXForm &Store() { return m_store; }
-    TDataModuleBrinaPX &DataModule() { return *m_dataModule; }
-
-private:
-    TTabXForm m_store;
-    std::unique_ptr<TDataModuleBrinaPX> m_dataModule;
-};
-
 long long CodiceMassimo(TDataModuleBrinaPX &dm) {
     tables::Table t(dm.CartellaPNota, "PNOTA.DB");
     t.setIndexName("CodiceInterno");
@@ -103,84 +61,17 @@ long long CodiceMassimo(TDataModuleBrinaPX &dm) {
     return std::llround(t.fieldByName("CodiceInterno").asFloat());
 }
 
-// While the window runs: its report is taken from its memo as it closes, and a script that cannot go on
-// (a box it does not expect, a control missing) does not end the program half way through a run: the
-// failure is kept, every box from then on takes its plain answer and the window is closed as soon as
-// it lets itself be closed, so that the call returns and the summary shows what was done.
-class GuidaFinestra : public QObject {
-public:
-    GuidaFinestra() {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_chiusura.setInterval(100);
-        QObject::connect(&m_chiusura, &QTimer::timeout, this, [this] {
-            bool aperte = false;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()) {
-                    aperte = true;
-                    w->close();
-                }
-            if (!aperte) m_chiusura.stop();
-        });
-        ui::Automation::setFailureHandler([this](const std::string &messaggio) {
-            if (!m_errore) m_errore = messaggio;
-            if (!m_chiusura.isActive()) m_chiusura.start();
-        });
-    }
-    ~GuidaFinestra() override {
-        ui::Automation::stop();
-        ui::Automation::setFailureHandler(AutomazioneFallita);
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
-    const std::string &Riepilogo() const { return m_riepilogo; }
-    const std::optional<std::string> &Errore() const { return m_errore; }
-    bool Mostrata() const { return m_mostrata; }
-
-protected:
-    bool eventFilter(QObject *oggetto, QEvent *evento) override {
-        if (evento->type() == QEvent::Show && oggetto->objectName() == "ContabilizzaFattureForm") m_mostrata = true;
-        if (evento->type() == QEvent::Hide && oggetto->objectName() == "ContabilizzaFattureForm")
-            if (const auto *memo = oggetto->findChild<QPlainTextEdit *>("MemoRiepilogo"))
-                m_riepilogo = memo->toPlainText().toStdString();
-        return false;
-    }
-
-private:
-    bool m_mostrata = false;
-    QTimer m_chiusura;
-    std::string m_riepilogo;
-    std::optional<std::string> m_errore;
-};
-
-// An environment variable set for the length of a scope, then put back as it was.
-class VariabileAmbiente {
-public:
-    VariabileAmbiente(const char *nome, const std::string &valore) : m_nome(nome) {
-        if (const char *prima = std::getenv(nome)) m_prima = prima;
-        setenv(nome, valore.c_str(), 1);
-    }
-    ~VariabileAmbiente() {
-        if (m_prima) setenv(m_nome, m_prima->c_str(), 1);
-        else unsetenv(m_nome);
-    }
-
-private:
-    const char *m_nome;
-    std::optional<std::string> m_prima;
-};
-
-struct EsitoFinestra {
-    int stato = kRiuscito;
-    bool mostrata = false;   // the window was shown: what lies on disk is its work, not an older run's
-    std::string riepilogo;
-    std::optional<std::string> errore;
-};
-
 // The window opened through its export and driven through the analysis and the run.
 EsitoFinestra EseguiFinestra(const std::string &home, std::uint32_t utente, const std::string &ditta,
                              const ParametriContabilizzazione &parametri, const FiltroFatture &filtro,
                              std::optional<Libreria> &libreria) {
     const bool acq = parametri.Acquisti;
-    const std::string script =
+    LavoroFinestra lavoro;
+    lavoro.esportazione = acq ? "ShowContabilizzaFTCarFormX" : "ShowContabilizzaFattureFormX";
+    lavoro.argomenti = {"{finestra}"};
+    lavoro.finestra = "ContabilizzaFattureForm";
+    lavoro.memo = {"MemoRiepilogo"};
+    lavoro.script =
         "window " + std::string(acq ? "Contabilizza fatture di carico - Ditta: " : "Contabilizza fatture - Ditta: ") +
         ditta + "\n"
         "choose EditTipoContabilizzazione " + VoceTipo(parametri.Tipo, acq) + "\n"
@@ -194,30 +85,7 @@ EsitoFinestra EseguiFinestra(const std::string &home, std::uint32_t utente, cons
         "\n"
         "answer OK Contabilizzazione terminata\n"
         "close\n";
-    QTemporaryFile file(QDir::tempPath() + "/bpx-contabilizza-XXXXXX.ui");
-    if (!file.open() || file.write(script.data(), static_cast<qint64>(script.size())) != static_cast<qint64>(script.size()) ||
-        !file.flush())
-        throw std::runtime_error("Impossibile scrivere lo script della finestra in " + QDir::tempPath().toStdString());
-
-    // A long analysis or run keeps a step waiting for its box: the steps wait as long as the work takes.
-    std::optional<VariabileAmbiente> attesa;
-    if (!std::getenv("BPX_UI_TIMEOUT"))
-        attesa.emplace("BPX_UI_TIMEOUT", std::to_string(static_cast<long long>(ui::Automation::kMaxTimeoutSeconds)));
-    VariabileAmbiente copione("BPX_UI_SCRIPT", file.fileName().toStdString());
-    GuidaFinestra guida;
-    ui::Automation::stop();
-    ui::Automation::start(file.fileName().toStdString());
-    // The steps are read: the file goes at once, so that a run killed half way leaves no script behind.
-    file.remove();
-
-    EsitoFinestra esito;
-    const unsigned finestra = ProssimaFinestra(home);
-    esito.stato = ChiamaEsportazione(home, acq ? "ShowContabilizzaFTCarFormX" : "ShowContabilizzaFattureFormX", utente,
-                                     {std::to_string(finestra)}, libreria, false);
-    esito.mostrata = guida.Mostrata();
-    esito.riepilogo = guida.Riepilogo();
-    esito.errore = guida.Errore();
-    return esito;
+    return EseguiLavoroFinestra(home, utente, lavoro, libreria);
 }
 
 // The report as lines, without the blank ones.
@@ -242,6 +110,7 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     long long primoCodice = 0;
     {
         Ditta prima(home, utente);
+        ImpostaPercorsiContabili(prima.DataModule(), prima.Store().GetV("LavoroDir"));
         ditta = prima.Store().GetDitta();
         primoCodice = CodiceMassimo(prima.DataModule()) + 1;
     }
@@ -271,6 +140,8 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
 
     Ditta dopo(home, utente);
     TDataModuleBrinaPX &dm = dopo.DataModule();
+    ImpostaPercorsiContabili(dm, dopo.Store().GetV("LavoroDir"));
+    const std::string riepilogo = finestra.memo.count("MemoRiepilogo") ? finestra.memo.at("MemoRiepilogo") : "";
 
     // The list the window's analysis left: every invoice listed, the refused ones marked.
     long long elencate = 0, rifiutate = 0, registrate = 0;
@@ -308,9 +179,9 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
         std::cout << "Nessuna fattura da contabilizzare\n";
         return kRiuscito;
     }
-    if (!trim(finestra.riepilogo).empty()) {
+    if (!trim(riepilogo).empty()) {
         std::cout << "Irregolarità rilevate:\n";
-        StampaRiepilogo(finestra.riepilogo, "  ");
+        StampaRiepilogo(riepilogo, "  ");
     }
 
     // What the run wrote: the entries above the journal's code before the window, and their lines,

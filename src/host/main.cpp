@@ -32,8 +32,19 @@ void uso() {
                  "                               si scrivono \\n, \\r e \\\\\n"
                  "  bpx post [--home DIR] --series LINEA --from GG/MM/AAAA --to GG/MM/AAAA [--purchases]\n"
                  "           [--mode 0|1|2]      analizza e contabilizza le fatture della linea e del periodo\n"
+                 "  bpx scadenze [--home DIR] [--acquisti] --linea L --da GG/MM/AAAA --a GG/MM/AAAA [--numeri N1-N2]\n"
+                 "                               genera le scadenze delle fatture della linea e del periodo\n"
+                 "  bpx lettere [--home DIR] agenti|enasarco --anno AAAA --pdf CARTELLA\n"
+                 "  bpx lettere [--home DIR] ritenute --da GG/MM/AAAA --a GG/MM/AAAA [--layout 1|2] --pdf CARTELLA\n"
+                 "                               stampa in PDF le lettere dei rappresentanti, ENASARCO o la\n"
+                 "                               situazione dei fornitori con ritenuta\n"
+                 "  bpx pubblica [--home DIR] [--utente N]\n"
+                 "                               pubblica il magazzino sul sito web con le impostazioni dell'utente\n"
+                 "                               (bpx COMANDO --help: i dettagli, gli stati d'uscita)\n"
                  "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
                  "                               una SELECT sulle tabelle locali della cartella\n"
+                 "  bpx import-paradox CARTELLA  converte le tabelle Paradox della cartella e delle sue\n"
+                 "                               sottocartelle (gli originali restano come NOME.DB.paradox)\n"
                  "--ui FILE (o BPX_UI_SCRIPT=FILE): lo script che guida finestre e messaggi\n"
                  "Cartella dell'installazione: --home DIR, altrimenti BRINAPX_HOME, altrimenti ./demo-data\n";
 }
@@ -96,13 +107,19 @@ int main(int argc, char **argv) {
         bpx::ui::ensureApplication();
         // The commands that drive windows stop at the first signal where the work allows it, and end at
         // the second; the others keep the signals' default action.
-        if (comando == "call" || comando == "gui" || comando == "post") ChiudiFinestreAiSegnali();
+        if (comando == "call" || comando == "gui" || comando == "post" || comando == "scadenze" ||
+            comando == "lettere" || comando == "pubblica")
+            ChiudiFinestreAiSegnali();
         if (comando == "init") stato = ComandoInit(opzioni);
         else if (comando == "demo") stato = ComandoDemo(opzioni, libreria);
         else if (comando == "call") stato = ComandoCall(opzioni, libreria);
         else if (comando == "gui") stato = ComandoGui(opzioni, libreria);
         else if (comando == "sql") stato = ComandoSql(opzioni);
+        else if (comando == "import-paradox") stato = ComandoImportaParadox(opzioni);
         else if (comando == "post") stato = ComandoPost(opzioni, libreria);
+        else if (comando == "scadenze") stato = ComandoScadenze(opzioni, libreria);
+        else if (comando == "lettere") stato = ComandoLettere(opzioni, libreria);
+        else if (comando == "pubblica") stato = ComandoPubblica(opzioni, libreria);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();

@@ -219,28 +219,6 @@ QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
 
 QLabel *Etichetta(QWidget *parent, const char *testo) { return new QLabel(QString::fromUtf8(testo), parent); }
 
-// A memo text in lines of at most `massimo` characters: a line ends at a line break (dropped), at the
-// blank before a word that would not fit (dropped), or hard at `massimo` characters.
-std::vector<std::string> AndareACapo(const std::string &testo, int massimo) {
-    std::vector<std::string> righe;
-    QString tutto = QString::fromStdString(testo);
-    tutto.replace("\r\n", "\n");
-    for (QString paragrafo : tutto.split('\n')) {
-        while (paragrafo.size() > massimo) {
-            const int spazio = paragrafo.lastIndexOf(' ', massimo);
-            if (spazio > 0) {
-                righe.push_back(paragrafo.left(spazio).toStdString());
-                paragrafo = paragrafo.mid(spazio + 1);
-            } else {
-                righe.push_back(paragrafo.left(massimo).toStdString());
-                paragrafo = paragrafo.mid(massimo);
-            }
-        }
-        righe.push_back(paragrafo.toStdString());
-    }
-    return righe;
-}
-
 } // namespace
 
 TAraQueryForm::TAraQueryForm(QWidget *owner, const std::string &ditta, const std::string &binDir,
@@ -403,6 +381,7 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
     barra->addSpacing(12);
     barra->addWidget(Etichetta(m_panel3, "Record:"));
     barra->addWidget(m_staticTotaleRecord);
+    AggiungiPulsantiUscita(m_panel3);
     barra->addStretch();
     barra->addWidget(m_buttonChiudiRisposta);
     connect(m_buttonRitornaQuery, &QPushButton::clicked, this, [this] { ButtonRitornaQueryClick(); });

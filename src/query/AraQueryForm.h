@@ -8,6 +8,7 @@
 #include "query/StoricoQuery.h"
 
 #include <QDialog>
+#include <QFont>
 
 #include <functional>
 #include <memory>
@@ -97,6 +98,10 @@ public:
     void TastoSuccessiva();               // F12 / "Successiva"
     int livello() const { return m_livello; }
     int numeroCatena() const { return m_numeroCatena; }
+    // The answer's way out (AraQueryFormUscite.cpp): export, print and chart.
+    void ButtonEsportaClick();
+    void ButtonStampaClick();
+    void ButtonGraficoClick();
 
     // State, for the callers and the tests.
     TFunzQuerForm &motore() { return *m_motore; }
@@ -117,6 +122,7 @@ protected:
 
 private:
     void costruisci();
+    void AggiungiPulsantiUscita(QWidget *barra);
     QWidget *creaPannelloDefinizione();
     QWidget *creaPannelloRisposta();
     void CreaTabelleLavoro();
@@ -173,6 +179,10 @@ private:
     bool m_aperta = false;
     bool m_chiusa = false;
     int m_lunghezzaMassima = kLunghezzaDato;
+    // print state kept between prints (AraQueryFormUscite.cpp)
+    QFont m_fontStampa{"Arial", 8};
+    int m_ultimoTipoStampa = -1;
+    bool m_avanzatoCorrente = false;
 
     ModelloDefinizione *m_modelloDef = nullptr;
     ModelloRisposta *m_modelloRisp = nullptr;

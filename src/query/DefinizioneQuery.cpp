@@ -3,11 +3,13 @@
 
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
+#include "settings/TabelleLavoro.h"
 
 namespace bpx::query {
 
 using tables::FieldDef;
 using tables::FieldType;
+using tables::Table;
 using tables::TableDef;
 
 TableDef DefinizioneIntTmp() {
@@ -26,6 +28,14 @@ TableDef DefinizioneAspRTmp() {
                 {"Dim", FieldType::SmallInt, 0, false},    {"Vis", FieldType::SmallInt, 0, false},
                 {"Pos", FieldType::SmallInt, 0, false},    {"Raggruppa", FieldType::SmallInt, 0, false}};
     return d;
+}
+
+std::unique_ptr<Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const TableDef &def) {
+    makeDirectories(dir);
+    auto t = std::make_unique<Table>(dir, file);
+    if (VerificaTabellaLibera(*t) != kEsisteLibera) t->createTable(def);
+    t->open(true);
+    return t;
 }
 
 TableDef DefinizioneRecTmp() {

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/tables/Table.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ tables::TableDef DefinizioneAspRTmp();    // ASPRTMP.DB: the look of an answer
 tables::TableDef DefinizioneRecTmp();     // RECTMP.DB: NomeCampo, Dato
 tables::TableDef DefinizioneStoInt();     // STOINT.DB: Codice1, Codice2 and the four columns of INTTMP
 tables::TableDef DefinizioneStoAsp();     // STOASP.DB: Codice1, Codice2 and the look columns
+
+// Takes a working table of the tool through the free-table rule and opens it exclusively, creating it
+// (and its folder) unless it was there; a numbered copy when the name is busy.
+std::unique_ptr<tables::Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const tables::TableDef &def);
 
 // Reads every row of a definition table in Numero order (the cursor is left on the first row).
 Definizione LeggiDefinizione(tables::Table &tabella);

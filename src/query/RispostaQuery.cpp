@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QString>
+#include <QStringList>
 
 namespace bpx::query {
 
@@ -85,24 +86,26 @@ int RispostaQuery::colonna(const std::string &nome) const {
     return -1;
 }
 
-std::string RispostaQuery::testo(int riga, int c) const {
-    const Value &v = valore(riga, c);
+std::string TestoValore(const Value &v, FieldType tipo) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto d = std::get_if<double>(&v)) return TestoNumero(*d, tipoColonna(c));
+    if (auto d = std::get_if<double>(&v)) return TestoNumero(*d, tipo);
     if (auto i = std::get_if<long long>(&v)) {
-        if (tipoColonna(c) == FieldType::Boolean) return *i ? "True" : "False";
+        if (tipo == FieldType::Boolean) return *i ? "True" : "False";
         return std::to_string(*i);
     }
     if (auto d = std::get_if<Date>(&v)) return formatDate(*d);
     return {};
 }
 
-double RispostaQuery::numero(int riga, int c) const {
-    const Value &v = valore(riga, c);
+double NumeroValore(const Value &v) {
     if (auto i = std::get_if<long long>(&v)) return static_cast<double>(*i);
     if (auto d = std::get_if<double>(&v)) return *d;
     return 0;
 }
+
+std::string RispostaQuery::testo(int riga, int c) const { return TestoValore(valore(riga, c), tipoColonna(c)); }
+
+double RispostaQuery::numero(int riga, int c) const { return NumeroValore(valore(riga, c)); }
 
 std::vector<FieldDef> RispostaQuery::Campi() const {
     std::vector<FieldDef> campi;
@@ -129,6 +132,41 @@ void RispostaQuery::CopiaIn(tables::Table &destinazione) const {
         for (size_t c = 0; c < riga.size(); ++c) destinazione.field(static_cast<int>(c)).setValue(riga[c]);
         destinazione.post();
     }
+}
+
+std::vector<int> RispostaQuery::ColonneVisibili() const {
+    std::vector<int> colonne;
+    for (int c = 0; c < numeroColonne(); ++c)
+        if (m_viste[static_cast<size_t>(c)].visibile) colonne.push_back(c);
+    std::stable_sort(colonne.begin(), colonne.end(), [&](int a, int b) {
+        return m_viste[static_cast<size_t>(a)].pos < m_viste[static_cast<size_t>(b)].pos;
+    });
+    return colonne;
+}
+
+std::string RispostaQuery::etichetta(int c) const {
+    const std::string &e = m_viste[static_cast<size_t>(c)].etichetta;
+    return e.empty() ? nomeColonna(c) : e;
+}
+
+std::vector<std::string> AndareACapo(const std::string &testo, int massimo) {
+    std::vector<std::string> righe;
+    QString tutto = QString::fromStdString(testo);
+    tutto.replace("\r\n", "\n");
+    for (QString paragrafo : tutto.split('\n')) {
+        while (paragrafo.size() > massimo) {
+            const int spazio = paragrafo.lastIndexOf(' ', massimo);
+            if (spazio > 0) {
+                righe.push_back(paragrafo.left(spazio).toStdString());
+                paragrafo = paragrafo.mid(spazio + 1);
+            } else {
+                righe.push_back(paragrafo.left(massimo).toStdString());
+                paragrafo = paragrafo.mid(massimo);
+            }
+        }
+        righe.push_back(paragrafo.toStdString());
+    }
+    return righe;
 }
 
 } // namespace bpx::query

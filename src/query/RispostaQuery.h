@@ -22,6 +22,15 @@ struct VistaColonna {
 std::string NomeDistinto(const std::string &nome, const std::vector<std::string> &presenti);
 // A number of the answer as text: at most 15 significant digits; an amount with its decimals.
 std::string TestoNumero(double valore, tables::FieldType tipo);
+// A memo text in lines of at most `massimo` characters: a line ends at a line break (dropped), at the
+// blank before a word that would not fit (dropped), or hard at `massimo` characters. The record view,
+// the text export and the text print wrap memos this way.
+std::vector<std::string> AndareACapo(const std::string &testo, int massimo);
+
+// A value in its Italian display form (booleans "True" / "False", dates "dd/MM/yyyy", empty for none).
+std::string TestoValore(const tables::Value &v, tables::FieldType tipo);
+// A whole or floating value as a number; 0 for anything else.
+double NumeroValore(const tables::Value &v);
 
 class RispostaQuery {
 public:
@@ -47,6 +56,11 @@ public:
     std::vector<tables::FieldDef> Campi() const;
     // Appends every row, field by field by position, to an open table whose first fields match.
     void CopiaIn(tables::Table &destinazione) const;
+
+    const std::vector<std::vector<tables::Value>> &righe() const { return m_righe; }
+    // The visible columns in grid order, and the label a column is shown with (its name when it has none).
+    std::vector<int> ColonneVisibili() const;
+    std::string etichetta(int c) const;
 
     std::vector<VistaColonna> &viste() { return m_viste; }
     const std::vector<VistaColonna> &viste() const { return m_viste; }

@@ -7,14 +7,6 @@ namespace bpx::query {
 
 using tables::Table;
 
-std::unique_ptr<Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const tables::TableDef &def) {
-    makeDirectories(dir);
-    auto t = std::make_unique<Table>(dir, file);
-    if (VerificaTabellaLibera(*t) != kEsisteLibera) t->createTable(def);
-    t->open(true);
-    return t;
-}
-
 TabellaLavoroQuery::TabellaLavoroQuery(const std::string &dir, const char *file, const tables::TableDef &def)
     : m_tabella(PrendiTabellaLavoro(dir, file, def)), m_base(file) {
     Riscrivi({});

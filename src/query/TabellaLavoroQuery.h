@@ -2,16 +2,13 @@
 // a numbered copy), created unless found free, and given back (a numbered copy deleted) when the
 // dialog that holds them goes.
 #pragma once
-#include "platform/tables/Table.h"
+#include "query/DefinizioneQuery.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace bpx::query {
-
-// Takes a working table and opens it, creating it (and its folder) unless it was there and free.
-std::unique_ptr<tables::Table> PrendiTabellaLavoro(const std::string &dir, const char *file, const tables::TableDef &def);
 
 // A working table held for the life of a dialog, emptied when taken.
 class TabellaLavoroQuery {

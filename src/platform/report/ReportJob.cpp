@@ -50,9 +50,11 @@ Value valueOf(const std::string &text, FieldType type) {
     return Value::ofText(text);
 }
 
+} // namespace
+
 // The folder of headless PDFs: BPX_REPORT_PDF, else a folder of the user's own under the system's
 // temporary folder (never one another user made, where the letters could be read or replaced).
-std::string pdfFolder(std::string &error) {
+std::string headlessFolder(std::string &error) {
     if (const char *dir = std::getenv("BPX_REPORT_PDF"); dir && *dir) {
         if (!QDir().mkpath(QString::fromUtf8(dir))) error = std::string("Impossibile creare la cartella ") + dir;
         return dir;
@@ -65,8 +67,6 @@ std::string pdfFolder(std::string &error) {
         error = "La cartella " + folder.toStdString() + " non appartiene all'utente: PDF non scritto";
     return folder.toStdString();
 }
-
-} // namespace
 
 bool headless() {
     const char *dir = std::getenv("BPX_REPORT_PDF");
@@ -423,7 +423,7 @@ int ReportJob::previewDisplay(const std::string &projectFile, const std::string 
     const QString name = QFileInfo(QString::fromStdString(projectFile.empty() ? d.projectFile : projectFile)).completeBaseName();
     if (headless()) {
         d.error.clear();
-        const std::string folder = pdfFolder(d.error);
+        const std::string folder = headlessFolder(d.error);
         if (!d.error.empty()) {
             ui::transcript("[report] " + d.error);
             return kOutputFailed;

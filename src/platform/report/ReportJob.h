@@ -135,5 +135,7 @@ private:
 
 // True when prints go to PDF instead of the preview window (BPX_REPORT_PDF set, or a script running).
 bool headless();
+// Where headless output is written (see above); error tells why the folder cannot be used.
+std::string headlessFolder(std::string &error);
 
 } // namespace bpx::report

@@ -880,7 +880,12 @@ void Table::open(bool exclusive) {
     }
     std::string dir = resolvePath(normalizePath(d->directory));
     std::string p = tablePath(dir, d->fileName);
-    checkTableFile(p);
+    // A file a cursor of this process closed is taken back as it was left, unless it changed since; an
+    // exclusive open has the file to itself, so nothing stays kept of it.
+    std::optional<KeptFile> kept;
+    if (exclusive) dropKeptFiles(p);
+    else kept = takeKeptFile(p);
+    if (!kept) checkTableFile(p);
     if (d->reserved) {
         // The open takes over the reservation.
         d->reserved = false;
@@ -889,7 +894,15 @@ void Table::open(bool exclusive) {
         throwBusy(p);
     }
     try {
-        d->db = openTableFile(p, d->fileName, d->def);
+        if (kept) {
+            d->db = std::move(kept->db);
+            d->def = std::move(kept->def);
+            d->opened = kept->identity;
+        } else {
+            // Taken before the open: a file replaced in between is then never taken for the one opened.
+            d->opened = identityOf(p);
+            d->db = openTableFile(p, d->fileName, d->def);
+        }
         d->path = p;
         d->exclusive = exclusive;
         std::vector<std::string> cols, marks;
@@ -920,6 +933,7 @@ void Table::open(bool exclusive) {
         d->state = TableState::Inactive;
         d->commits.stop();
         d->db.reset();
+        d->opened.reset();
         d->lock.release();
         throw;
     }
@@ -936,7 +950,11 @@ void Table::close() {
     d->forgetPositions();
     d->range.reset();
     d->commits.stop();
+    // Kept for the next open of the file in this process; a transaction still open is not kept but
+    // goes with the connection.
+    if (d->db && !d->exclusive && d->opened) keepFile(d->path, std::move(d->db), d->def, *d->opened);
     d->db.reset();
+    d->opened.reset();
     d->lock.release();
     if (d->curRowid) ++d->moves;
     d->curRowid = 0;
@@ -949,7 +967,8 @@ bool Table::isExclusive() const { return isOpen() && d->exclusive; }
 TableState Table::state() const { return d->state; }
 
 const TableDef &Table::definition() const {
-    if (isOpen()) return d->def;
+    // While open() sets the cursor up its connection has read the definition already.
+    if (isOpen() || d->db) return d->def;
     if (!d->fileDef) {
         std::string dir = resolvePath(normalizePath(d->directory));
         std::string p = tablePath(dir, d->fileName);

@@ -529,6 +529,7 @@ void Table::deleteTable() {
     if (!fileExists(p)) throw TableError("Tabella non trovata: " + p);
     FileLock lock;
     if (!d->reserved && !lock.acquire(p, true)) throwBusy(p);
+    dropKeptFiles(p);
     removeTableFiles(p);
     // A reserved table keeps its lock file, still held, for the table that will take its place.
     if (!d->reserved) ::unlink(lockPathOf(p).c_str());
@@ -584,6 +585,7 @@ void Table::copyTable(const std::string &srcDir, const std::string &srcFile, con
             Connection db(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, baseName(dst));
             db.exec("PRAGMA journal_mode=WAL");
         }
+        dropKeptFiles(dst);
         removeTableFiles(dst);
         moveIntoPlace(tmp, dst, true);
     } catch (...) {

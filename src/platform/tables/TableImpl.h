@@ -36,6 +36,7 @@ struct Table::Impl {
     // Open table.
     std::string path;
     std::unique_ptr<detail::Connection> db;
+    std::optional<detail::FileIdentity> opened;   // the file db was opened on; unknown: not kept at close
     detail::FileLock lock;
     bool exclusive = false;
     bool reserved = false;                     // lock held for a closed table (see Table::reserve)

@@ -5,6 +5,7 @@
 #include "platform/tables/Table.h"
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     sqlite3 *handle() const { return m_db; }
     sqlite3_stmt *cached(const std::string &sql);
     void release() { --m_inUse; }
+    // No statement in use and no transaction open: the connection may serve another cursor.
+    bool idle() const { return m_inUse == 0 && sqlite3_get_autocommit(m_db) != 0; }
     void exec(const std::string &sql);
     std::string message() const { return sqlite3_errmsg(m_db); }
     const std::string &name() const { return m_what; }
@@ -226,5 +229,38 @@ std::string fileUri(const std::string &path, const std::string &parameters);
 std::unique_ptr<Connection> openTableFile(const std::string &path, const std::string &what, TableDef &def);
 
 int findField(const TableDef &def, const std::string &name);  // case-insensitive, -1 when missing
+
+// ---- Table files kept open between uses (KeptFiles.cpp) -------------------------------------------
+
+// Which file a path names, and when and to what size it was last written.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSec = 0;
+    long long modifiedNsec = 0;
+    bool sameFile(const FileIdentity &o) const;
+    bool operator==(const FileIdentity &o) const;
+};
+std::optional<FileIdentity> identityOf(const std::string &path);
+
+struct KeptFile {
+    std::unique_ptr<Connection> db;
+    TableDef def;
+    FileIdentity identity;     // the file as it was when kept
+    long long dataVersion = -1;
+};
+// The connection a cursor of this process left on the file at path, when the file is still the one it
+// left, unchanged.
+std::optional<KeptFile> takeKeptFile(const std::string &path);
+// Keeps the connection of a closing cursor for the next open of the file, when it is idle and the file
+// at path is still the one it was opened on (opened: the file's identity then).
+void keepFile(const std::string &path, std::unique_ptr<Connection> db, const TableDef &def,
+              const FileIdentity &opened);
+// Closes what is kept of the file: before it is deleted, replaced or held exclusively.
+void dropKeptFiles(const std::string &path);
+// Closes every kept file (the last close of a file takes away its -wal and -shm); the process's end
+// and the library's unloading do the same.
+void releaseKeptFiles();
 
 } // namespace bpx::tables::detail

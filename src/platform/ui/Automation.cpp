@@ -989,6 +989,10 @@ void retire(AutomationHub *hub) {
     std::erase_if(g_retired, [](const QPointer<AutomationHub> &gone) { return gone.isNull(); });
     g_retired.emplace_back(hub);
     if (g_hub == hub) g_hub = nullptr;
+    // A host that runs no event loop between its calls never gets to the deferred deletion: were the
+    // retired hubs left among the application's children, every later look for the runner by name
+    // would pass all of them, and a host decoding a long list would slow down call after call.
+    hub->setParent(nullptr);
     hub->deleteLater();
 }
 
@@ -1132,8 +1136,15 @@ CallScope::~CallScope() {
     if (depth > 0) return;
     AutomationHub *hub = g_hub.data();
     if (!hub || !hub->installedByCall()) return;
-    if (openCallWindows().isEmpty()) retire(hub);
-    else hub->releaseWhenIdle();
+    if (!openCallWindows().isEmpty()) {
+        hub->releaseWhenIdle();
+        return;
+    }
+    retire(hub);
+    // Retired, the hub is inert unless its runner is still on its way out (a step of its own may be
+    // what is running): then it goes at the next event loop; otherwise it goes now, since a host that
+    // runs no event loop between its calls would never get to the deferred deletion.
+    if (!hub->findChild<QObject *>(QString(), Qt::FindDirectChildrenOnly)) delete hub;
 }
 
 std::optional<std::string> CallScope::failure() {

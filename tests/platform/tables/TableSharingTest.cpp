@@ -4,6 +4,7 @@
 #include "TablesFixture.h"
 
 #include "common/Errors.h"
+#include "platform/tables/TableSupport.h"
 
 #include <sqlite3.h>
 
@@ -273,11 +274,13 @@ TEST(TableSharing, AForeignFileInWalModeKeepsItsLogAndIndex) {
     EXPECT_EQ(contentOf(foreign + "-shm"), shm);
 }
 
-// Reading one of our tables leaves nothing beside it: no -wal, no -shm.
+// Reading one of our tables leaves nothing beside it: no -wal, no -shm, once the process lets go of the
+// files it keeps open between uses (as it does when it ends or unloads the library).
 TEST(TableSharing, ReadingATableLeavesNoLogBehind) {
     bpx::test::TempDir dir;
     makeClienti(dir.path());
     auto besides = [&] {
+        detail::releaseKeptFiles();
         std::vector<std::string> names;
         for (const auto &entry : fs::directory_iterator(dir.path())) {
             std::string name = entry.path().filename().string();
