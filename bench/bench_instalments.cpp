@@ -205,7 +205,7 @@ void BM_Generazione1000Fatture(benchmark::State &state) {
             generazione.AnalizzaFatture(anno2025());
             const bpx::EsitoGenerazione esito = generazione.GeneraScadenze(false);
             state.PauseTiming();
-            if (esito.fattureGenerate != kFattureDaGenerare || esito.errore)
+            if (esito.fattureGenerate != kFattureDaGenerare || !esito.errori.empty())
                 state.SkipWithError("generazione incompleta");
         }
         state.ResumeTiming();

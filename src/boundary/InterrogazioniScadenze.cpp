@@ -7,6 +7,7 @@
 #include "boundary/Frame.h"
 #include "instalments/DocumentoScadenze.h"
 #include "instalments/ScadPagForm.h"
+#include "platform/ui/Dialogs.h"
 
 #include <functional>
 #include <string>
@@ -31,6 +32,11 @@ int ScadenzePagamenti(std::uint32_t utente, const char *id, const char *linea) {
     if (documento.empty()) return 0;
     return EseguiChiamata("scadenze pagamenti", utente, GruppoParametri::Finestre, [&](Contesto &c) {
         TScadPagForm finestra(nullptr, *c.dataModule, TestoDaHost(linea), documento);
+        // A text that no document can have opens no empty editor: the user learns which one is wrong.
+        if (!finestra.ArgomentoTroppoLungo().empty()) {
+            ui::showMessage(finestra.ArgomentoTroppoLungo());
+            return 0;
+        }
         return finestra.exec() == 1 ? 1 : 0;
     });
 }

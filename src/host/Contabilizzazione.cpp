@@ -4,13 +4,15 @@
 // writes: the series, the dates and the kind of posting set in its controls, analyse, run, confirm, close.
 // Its transcript ("[window] ...", every box) goes to standard error as usual. The summary on standard
 // output is read afterwards from what the window left: the list of invoices it analysed, its report,
-// the journal and the invoices' REGISTRATO; every entry written is measured again for its balance.
+// the journal and the invoices' REGISTRATO (RiepilogoContabilizzazione.h); every entry written is
+// measured again for its balance.
 #include "host/Comandi.h"
 
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "host/LavoroFinestra.h"
+#include "host/RiepilogoContabilizzazione.h"
 #include "host/Segnali.h"
 #include "host/demo/DemoInstallazione.h"
 #include "platform/tables/Table.h"
@@ -50,15 +52,6 @@ const char *VoceTipo(TipoContabilizzazione t, bool acquisti) {
     case TipoContabilizzazione::SoloEffetti: return "Solo Effetti";
     }
     return "";
-}
-
-long long CodiceMassimo(TDataModuleBrinaPX &dm) {
-    tables::Table t(dm.CartellaPNota, "PNOTA.DB");
-    t.setIndexName("CodiceInterno");
-    t.open();
-    if (t.isEmpty()) return 0;
-    t.last();
-    return std::llround(t.fieldByName("CodiceInterno").asFloat());
 }
 
 // The window opened through its export and driven through the analysis and the run.
@@ -144,32 +137,8 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
     const std::string riepilogo = finestra.memo.count("MemoRiepilogo") ? finestra.memo.at("MemoRiepilogo") : "";
 
     // The list the window's analysis left: every invoice listed, the refused ones marked.
-    long long elencate = 0, rifiutate = 0, registrate = 0;
-    {
-        tables::Table lista(joinPath(dopo.Store().GetV("TempDir"), lista_fatture::Cartella(parametri.Acquisti)),
-                            lista_fatture::NomeFile(parametri.Acquisti));
-        if (lista.exists()) {
-            lista.open();
-            firebird::Query q(dopo.Store().IBDatabase1(), dopo.Store().IBTransaction1());
-            q.setSql(std::string("SELECT COUNT(*) FROM ") + (parametri.Acquisti ? "FATTURECAR" : "FATTURE") +
-                     " WHERE LINEA = :LINEA AND DATADOCUMENTO = :DATA AND NDOCUMENTO = :NUMERO AND REGISTRATO = '1'" +
-                     (parametri.Acquisti ? " AND CODICEFORNITORE = :PERSONA" : ""));
-            for (; !lista.eof(); lista.next()) {
-                ++elencate;
-                if (!trim(lista.fieldByName(lista_fatture::kStatus).asString()).empty()) {
-                    ++rifiutate;
-                    continue;
-                }
-                q.setParam("LINEA", parametri.Linea);
-                q.setParam("DATA", lista.fieldByName(lista_fatture::kDataDocumento).asDate());
-                q.setParam("NUMERO", lista.fieldByName(lista_fatture::kNDocumento).asString());
-                if (parametri.Acquisti) q.setParam("PERSONA", lista.fieldByName(lista_fatture::kCodicePersona).asString());
-                q.open();
-                if (!q.eof() && q.field(0).asInteger() > 0) ++registrate;
-                q.close();
-            }
-        }
-    }
+    const ListaAnalizzata lista = LeggiListaAnalizzata(dopo, parametri);
+    const long long elencate = lista.elencate, rifiutate = lista.rifiutate, registrate = lista.registrate;
     std::cout << "Fatture elencate dall'analisi: " << elencate << " (rifiutate: " << rifiutate << ")\n";
     // With nothing listed the window does not ask to confirm a run: it says the list is missing.
     const char *listaMancante =
@@ -186,27 +155,10 @@ int ContabilizzaSerie(const std::string &home, std::uint32_t utente, const Param
 
     // What the run wrote: the entries above the journal's code before the window, and their lines,
     // each measured again for its balance.
-    long long registrazioni = 0, righe = 0, squadrate = 0;
-    std::vector<long long> codiciSquadrati;
-    {
-        TContabilizzaFattura motore(dm, LeggiImpostazioniDitta(dopo.Store().GetV("LavoroDir")));
-        tables::Table testate(dm.CartellaPNota, "PNOTA.DB");
-        testate.setIndexName("CodiceInterno");
-        testate.open();
-        tables::Table movimenti(dm.CartellaPNotaMov, "PNOTAMOV.DB");
-        movimenti.open();
-        testate.setRange({tables::Value{static_cast<double>(primoCodice)}}, {tables::Value{1e15}});
-        for (; !testate.eof(); testate.next()) {
-            ++registrazioni;
-            const long long codice = std::llround(testate.fieldByName("CodiceInterno").asFloat());
-            movimenti.setRange({tables::Value{static_cast<double>(codice)}}, {tables::Value{static_cast<double>(codice)}});
-            for (; !movimenti.eof(); movimenti.next()) ++righe;
-            if (motore.DeterminaSquadratura(codice) != 0) {
-                ++squadrate;
-                codiciSquadrati.push_back(codice);
-            }
-        }
-    }
+    const RegistrazioniScritte scritte = LeggiRegistrazioni(dm, primoCodice);
+    const long long registrazioni = scritte.registrazioni, righe = scritte.righe;
+    const auto squadrate = static_cast<long long>(scritte.squadrate.size());
+    const std::vector<long long> &codiciSquadrati = scritte.squadrate;
     if (parametri.Tipo != TipoContabilizzazione::SoloEffetti)
         std::cout << "Fatture contabilizzate: " << registrate << "\n";
     std::cout << "Registrazioni scritte: " << registrazioni << ", righe: " << righe << "\n";

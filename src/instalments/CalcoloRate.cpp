@@ -5,10 +5,13 @@
 #include "instalments/CalcoloRate.h"
 
 #include "common/Arrotonda.h"
+#include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "platform/tables/Table.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace bpx {
@@ -45,7 +48,33 @@ double numero(tables::Table &t, const char *campo) {
     return t.hasField(campo) ? t.fieldByName(campo).asFloat() : 0;
 }
 
+// Digits after the decimal point of a plain decimal text ("." or ","), trailing zeros left out.
+int decimaliDopoVirgola(const std::string &decimale) {
+    const std::size_t punto = decimale.find_first_of(".,");
+    if (punto == std::string::npos) return 0;
+    const std::size_t ultima = decimale.find_last_not_of('0');
+    return ultima == std::string::npos || ultima <= punto ? 0 : static_cast<int>(ultima - punto);
+}
+
 } // namespace
+
+std::optional<int> DecimaliScritti(const std::string &testo) {
+    const NumberText n = readNumberText(testo);
+    if (!n.ok) return std::nullopt;
+    return decimaliDopoVirgola(n.decimal);
+}
+
+int DecimaliImporto(double importo) {
+    if (!std::isfinite(importo)) return 0;
+    char testo[64];
+    std::snprintf(testo, sizeof testo, "%.15g", importo);
+    const std::string t = testo;
+    const std::size_t e = t.find('e');
+    if (e == std::string::npos) return decimaliDopoVirgola(t);
+    // 1e-05: the mantissa's decimals moved by the exponent.
+    const int decimali = decimaliDopoVirgola(t.substr(0, e)) - std::atoi(t.c_str() + e + 1);
+    return decimali > 0 ? decimali : 0;
+}
 
 ErroreDataRata::ErroreDataRata(const Pagamento &pagamento, int rata, const std::string &cosa, int giorno, int anno,
                                int mese)

@@ -19,6 +19,13 @@ namespace tables {
 class Table;
 }
 
+// The decimals of a number as written (Italian or plain decimal text), trailing zeros left out: "12,50"
+// has 1, "12,345" 3; nullopt when the text is no number.
+std::optional<int> DecimaliScritti(const std::string &testo);
+// The decimals of a stored amount in its shortest form (up to 15 significant digits), so that the noise
+// of a binary sum (33.340000000000003) does not count as more decimals.
+int DecimaliImporto(double importo);
+
 // How a start date follows from the document date (PAGAMENT.Decorrenza; unknown values act as DataDocumento).
 enum class TipoDecorrenza { DataDocumento = 0, FineMese = 1, GiornoDelMese = 2 };
 

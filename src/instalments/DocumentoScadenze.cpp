@@ -40,6 +40,11 @@ std::string apostrofi(std::string s) {
     return s;
 }
 
+// "massimo 20 caratteri", as the column says.
+std::string lunghezzaMassima(TDataModuleBrinaPX &dm, const char *tabella, const char *colonna) {
+    return "massimo " + std::to_string(dm.LunghezzaColonna(tabella, colonna).value_or(0)) + " caratteri";
+}
+
 } // namespace
 
 const TabelleGenere &Tabelle(GenereDocumento genere) {
@@ -59,6 +64,12 @@ std::string DocumentoScadenze::CartellaScadenze(const std::string &lavoroDir, Ge
 }
 
 DocumentoScadenze::DocumentoScadenze(TDataModuleBrinaPX &dm, const std::string &linea, const std::string &id) {
+    // A text longer than its column cannot name a document: the document is unknown, and the engine is
+    // never handed a parameter it would refuse.
+    if (!dm.EntraNellaColonna("LINEE", "NOME", linea)) {
+        m_argomentoTroppoLungo = "Linea documento troppo lunga: " + lunghezzaMassima(dm, "LINEE", "NOME");
+        return;
+    }
     firebird::Query &q = dm.QueryAux1();
     q.close();
     q.setSql("SELECT TIPO FROM LINEE WHERE NOME = :NOME");
@@ -67,6 +78,11 @@ DocumentoScadenze::DocumentoScadenze(TDataModuleBrinaPX &dm, const std::string &
     m_genere = GenereDaTipoLinea(q.eof() ? std::string() : q.field(0).asString());
     q.close();
 
+    const char *testata = Tabelle(m_genere).testata;
+    if (!dm.EntraNellaColonna(testata, "ID", id)) {
+        m_argomentoTroppoLungo = "ID documento troppo lungo: " + lunghezzaMassima(dm, testata, "ID");
+        return;
+    }
     LeggiTestata(dm, id);
     if (m_testata.trovata) CaricaRate(dm.TabX().GetV("LavoroDir"));
 }
@@ -156,6 +172,7 @@ void DocumentoScadenze::CaricaRate(const std::string &lavoroDir) {
         r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
         const tables::Field banca = t.fieldByName("CodiceNsBanca");
         r.CodiceNSBanca = banca.isNull() ? 0 : static_cast<int>(banca.asInteger());
+        r.CodiceInterno = t.fieldByName("CodiceInterno").asFloat();
         m_righe.push_back(std::move(r));
     }
 }

@@ -58,6 +58,7 @@ struct RigaScadenza {
     std::string Note;
     int Contabilizzato = 0;
     int CodiceNSBanca = 0;
+    double CodiceInterno = 0;       // of the stored row it came from; 0 for a row added in the editor
 };
 
 class DocumentoScadenze {
@@ -68,6 +69,9 @@ public:
     GenereDocumento genere() const { return m_genere; }
     const TestataScadenze &testata() const { return m_testata; }
     const std::vector<RigaScadenza> &TabScadTmp() const { return m_righe; }
+    // Not empty when the ID or the line is longer than its column, so that no document can have it: the
+    // document is then unknown (no header, no instalments), and this says which argument is too long.
+    const std::string &ArgomentoTroppoLungo() const { return m_argomentoTroppoLungo; }
 
     // Folder of a kind's schedule table under the working folder.
     static std::string CartellaScadenze(const std::string &lavoroDir, GenereDocumento genere);
@@ -79,6 +83,7 @@ private:
     GenereDocumento m_genere = GenereDocumento::FatturaVendita;
     TestataScadenze m_testata;
     std::vector<RigaScadenza> m_righe;
+    std::string m_argomentoTroppoLungo;
 };
 
 // The answers of the host's instalment queries, as texts: the due date "dd/MM/yyyy" and the amount in its

@@ -253,8 +253,15 @@ void TGenScadForm::ButtonGeneraClick() {
         return;
     }
     inCorso(false);
-    if (esito.errore) ui::showError(*esito.errore);
-    else if (!esito.interrotta) ui::showMessage("Generazione scadenze terminata");
+    mostraMemo();
+    if (!esito.errori.empty()) {
+        std::string testo = "Generazione scadenze terminata, ma queste fatture sono rimaste senza scadenze (la "
+                            "prossima analisi le elencherà di nuovo):";
+        for (const std::string &e : esito.errori) testo += "\n" + e;
+        ui::showError(testo);
+    } else if (!esito.interrotta) {
+        ui::showMessage("Generazione scadenze terminata");
+    }
 }
 
 void TGenScadForm::ButtonChiudiClick() { close(); }

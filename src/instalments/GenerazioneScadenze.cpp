@@ -12,6 +12,7 @@
 #include "instalments/CalcoloRate.h"
 #include "instalments/DataModuleDocF.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableTransaction.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
@@ -116,7 +117,6 @@ struct GenerazioneScadenze::Impl {
     tables::Table genScad;
     std::unique_ptr<ArchivioPagamenti> pagamenti;
     tables::Table scadenze;         // ranges of one invoice, appends
-    tables::Table scadenzeCodice;   // on the CodiceInterno index: the highest code
     std::unique_ptr<TDataModuleDocF> documenti;
 };
 
@@ -157,13 +157,9 @@ GenerazioneScadenze::GenerazioneScadenze(TDataModuleBrinaPX &dm, GenereFatture g
 
     d->pagamenti = std::make_unique<ArchivioPagamenti>(d->lavoroDir);
     const char *nomeScadenze = m_clienti ? "SCADCLI" : "SCADFOR";
-    for (tables::Table *t : {&d->scadenze, &d->scadenzeCodice}) {
-        t->setDirectory(joinPath(d->lavoroDir, nomeScadenze));
-        t->setFileName(std::string(nomeScadenze) + ".DB");
-    }
+    d->scadenze.setDirectory(joinPath(d->lavoroDir, nomeScadenze));
+    d->scadenze.setFileName(std::string(nomeScadenze) + ".DB");
     d->scadenze.open();
-    d->scadenzeCodice.setIndexName("CodiceInterno");
-    d->scadenzeCodice.open();
 }
 
 GenerazioneScadenze::~GenerazioneScadenze() {
@@ -445,7 +441,6 @@ EsitoGenerazione GenerazioneScadenze::GeneraScadenze(bool escludiSpese, const Av
         }
         if (righe[i].status == "Err") continue;
         generaFattura(righe[i], escludiSpese, esito);
-        if (esito.errore) break;
     }
     if (avanzamento && !esito.interrotta) avanzamento(totale, totale);
     return esito;
@@ -459,6 +454,16 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
     const CalcoloRate calcolo(*pagamento, Chiamante::GenerazioneScadenze);
     const int n = calcolo.CalcolaNumeroRate(totaleDaPagare);
     if (n <= 0) return;
+    // Every due date first: an invoice gets all its instalments or none (nor its bank charges), and one
+    // without instalments is listed again by the next analysis.
+    std::vector<Date> scadenze;
+    try {
+        for (int k = 1; k <= n; ++k) scadenze.push_back(calcolo.CalcolaDataRata(k, f.decorrenzaPagamento));
+    } catch (const ErroreDataRata &e) {
+        esito.errori.push_back("Fattura del " + formatDate(f.dataDocumento) + " N° " + f.nDocumento + ": " + e.what());
+        aggiungiErrore(f.dataDocumento, f.nDocumento, f.codicePersona, std::string("DataScadenza (") + e.what() + ")");
+        return;
+    }
 
     if (f.speseBancarie == 1 && !escludiSpese && m_genere == GenereFatture::Vendite) {
         firebird::Query &q = m_dm.QueryAux1();
@@ -506,20 +511,17 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         }
     }
 
+    // The invoice's instalments reach the table in one transaction: a crash leaves all or none of them.
+    // The highest code is read once inside it, through the same cursor, since no one else writes now.
     tables::Table &s = d->scadenze;
+    tables::TableTransaction transazione(s);
+    s.cancelRange();
+    s.setIndexName("CodiceInterno");
+    s.last();
+    double codiceInterno = s.isEmpty() ? 0 : s.fieldByName("CodiceInterno").asFloat();
+    s.setIndexName("");
     for (int k = 1; k <= n; ++k) {
-        Date scadenza;
-        try {
-            scadenza = calcolo.CalcolaDataRata(k, f.decorrenzaPagamento);
-        } catch (const ErroreDataRata &e) {
-            esito.errore = "Fattura del " + formatDate(f.dataDocumento) + " N° " + f.nDocumento + ": " + e.what();
-            return;
-        }
-        tables::Table &c = d->scadenzeCodice;
-        c.refresh();
-        c.last();
-        const double codiceInterno = c.isEmpty() ? 0 : c.fieldByName("CodiceInterno").asFloat();
-
+        const Date &scadenza = scadenze[k - 1];
         s.append();
         s.fieldByName("DataDocumento").setDate(f.dataDocumento);
         s.fieldByName("NumeroDocumento").setString(f.nDocumento);
@@ -527,7 +529,7 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         s.fieldByName("NumeroRata").setInteger(k);
         s.fieldByName("TotaleRate").setFloat(n);
         s.fieldByName("DataScadenza").setDate(scadenza);
-        s.fieldByName("CodiceInterno").setFloat(codiceInterno + 1);
+        s.fieldByName("CodiceInterno").setFloat(++codiceInterno);
         s.fieldByName("CodicePagamento").setInteger(f.codicePagamento);
         s.fieldByName("TipoPagamento").setInteger(pagamento->TipoPagamento);
         s.fieldByName("ImportoRata")
@@ -544,8 +546,9 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         if (f.codiceNsBanca != 0) s.fieldByName("CodiceNsBanca").setInteger(f.codiceNsBanca);
         s.fieldByName("TipoDoc").setString(f.tipoDocumento == "FATTURA" ? "0" : "1");
         s.post();
-        ++esito.rateScritte;
     }
+    transazione.commit();
+    esito.rateScritte += n;
     ++esito.fattureGenerate;
 }
 
@@ -554,7 +557,6 @@ void GenerazioneScadenze::Chiudi(const std::string &linea) {
     store.ScriviParametroCorvale(store.GetDitta(), ParametroUltimaLinea(m_genere), linea);
     d->documenti.reset();
     d->scadenze.close();
-    d->scadenzeCodice.close();
     RilasciaTabella(d->genScad, kNomeGenScad);
 }
 

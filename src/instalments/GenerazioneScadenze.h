@@ -58,7 +58,9 @@ struct EsitoGenerazione {
     int fattureGenerate = 0;
     int rateScritte = 0;
     bool interrotta = false;               // the caller asked to stop
-    std::optional<std::string> errore;     // a due date that cannot exist stopped it there
+    // One line per invoice left without instalments because a due date cannot exist; the run goes on
+    // with the others.
+    std::vector<std::string> errori;
 };
 
 class GenerazioneScadenze {

@@ -8,6 +8,7 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "instalments/AggiornamentoScadenzario.h"
 #include "instalments/CalcoloRate.h"
 #include "instalments/RicercaVortel.h"
 #include "platform/tables/Table.h"
@@ -49,7 +50,9 @@ tables::TableDef StrutturaTabScadTmp() {
     d.fields = {{"NRata", FieldType::SmallInt},     {"DataScadenza", FieldType::Date},
                 {"Importo", FieldType::Float},      {"EmessaRichPagamento", FieldType::SmallInt},
                 {"Pagato", FieldType::SmallInt},    {"Note", FieldType::Memo},
-                {"Contabilizzato", FieldType::SmallInt}, {"CodiceNSBanca", FieldType::SmallInt}};
+                {"Contabilizzato", FieldType::SmallInt}, {"CodiceNSBanca", FieldType::SmallInt},
+                // Not shown: the stored row a row came from, so that the saving keeps its code.
+                {"CodiceInterno", FieldType::Float}};
     return d;   // no index: rows stay in the order they were added
 }
 
@@ -64,6 +67,7 @@ void AggiungiRiga(tables::Table &t, const RigaScadenza &r) {
     t.fieldByName("Note").setString(r.Note);
     t.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
     t.fieldByName("CodiceNSBanca").setInteger(r.CodiceNSBanca);
+    t.fieldByName("CodiceInterno").setFloat(r.CodiceInterno);
     t.post();
 }
 
@@ -77,6 +81,7 @@ RigaScadenza LeggiRiga(tables::Table &t) {
     r.Note = t.fieldByName("Note").asString();
     r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
     r.CodiceNSBanca = static_cast<int>(t.fieldByName("CodiceNSBanca").asInteger());
+    r.CodiceInterno = t.fieldByName("CodiceInterno").asFloat();
     return r;
 }
 
@@ -90,6 +95,13 @@ std::string s(const QString &testo) { return testo.toStdString(); }
 std::string testoImporto(double valore, bool euro, bool modifica) {
     if (!euro) return formatFloat(valore);
     return modifica ? formatNumber(valore, "0.##") : formatNumber(valore, ",0.00");
+}
+
+// An amount with more decimals than its document allows.
+std::string MessaggioDecimali(bool euro, const std::string &importo) {
+    return "Importo " + importo + " non valido: " +
+           (euro ? std::string("un documento in euro ammette al massimo 2 decimali")
+                 : std::string("un documento in lire non ammette decimali"));
 }
 
 // The whole number of a text, as the editors' integer fields read one.
@@ -616,6 +628,13 @@ bool TScadPagForm::ButtonMemorizzaClick() {
     std::optional<double> valore;
     if (!importo.empty() && !(valore = parseNumber(importo)))
         throw ConversionError("'" + importo + "' non è un importo valido");
+    // An amount is refused as typed, never rounded behind the user's back: the grid would show it
+    // rounded while the table kept every decimal.
+    if (valore && DecimaliScritti(importo).value_or(0) > (testata().euro ? 2 : 0)) {
+        ui::showMessage(MessaggioDecimali(testata().euro, importo));
+        m_editImporto->setFocus();
+        return false;
+    }
     const std::string banca = trim(s(m_editNsBanca->text()));
     const auto codiceBanca = banca.empty() ? std::optional<long long>(0) : interoCampo(banca);
     if (!codiceBanca) throw ConversionError("'" + banca + "' non è un codice di banca valido");
@@ -770,23 +789,14 @@ void TScadPagForm::ButtonChiudiConClick() {
     const std::vector<RigaScadenza> righe = RigheTabScadTmp();
     for (const RigaScadenza &r : righe)
         if (r.DataScadenza.dayNumber() <= 0) {
-            ui::showMessage("Attenzione: ci sono delle rate con data scadenza non valida");
+            ui::showMessage(AggiornamentoScadenzario::kDataNonValida);
             return;
         }
 
-    const TestataScadenze &h = testata();
-    {
-        tables::Table scadenze(DocumentoScadenze::CartellaScadenze(m_lavoroDir, genere()),
-                               std::string(Tabelle(genere()).scadenze) + ".DB");
-        scadenze.open();
-        const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
-        scadenze.setRange(chiave, chiave);
-        for (scadenze.first(); !scadenze.eof(); scadenze.next())
-            if (scadenze.fieldByName("Raggruppato").asInteger() > 0 ||
-                scadenze.fieldByName("CodiceIntRaggrupp").asFloat() > 0) {
-                ui::showMessage("Non sono ammessi aggiornamenti in quanto esistono rate raggrupate.");
-                return;
-            }
+    AggiornamentoScadenzario aggiornamento(m_lavoroDir, genere(), testata());
+    if (aggiornamento.RateRaggruppate()) {
+        ui::showMessage(AggiornamentoScadenzario::kRateRaggruppate);
+        return;
     }
 
     const bool importo = !trim(s(m_editImporto->text())).empty();
@@ -800,86 +810,14 @@ void TScadPagForm::ButtonChiudiConClick() {
         return;
     }
 
-    AggiornaScadenzario();
+    if (m_pagamento) aggiornamento.tipoPagamento = m_pagamento->TipoPagamento;
+    aggiornamento.tipoDoc = std::to_string(Tabelle(genere()).ordine ? -1 : m_radioNotaCredito->isChecked() ? 1 : 0);
+    aggiornamento.clienteAlternativo = m_clienteAlternativo;
+    if (const auto rifiuto = aggiornamento.Aggiorna(righe, m_documento->TabScadTmp())) {
+        ui::showMessage(*rifiuto);
+        return;
+    }
     done(kAnnullato);
-}
-
-// The stored rows of the document are replaced by the window's. Should writing fail half way (a number
-// given twice, a text too long for its field), the rows stored before are put back: a failed saving never
-// leaves the document with part of its schedule.
-void TScadPagForm::AggiornaScadenzario() {
-    const TestataScadenze &h = testata();
-    const std::vector<RigaScadenza> righe = RigheTabScadTmp();
-    tables::Table s(DocumentoScadenze::CartellaScadenze(m_lavoroDir, genere()),
-                    std::string(Tabelle(genere()).scadenze) + ".DB");
-    s.open();
-    const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
-    auto selezionaDocumento = [&] {
-        s.setIndexName("");
-        s.setRange(chiave, chiave);
-    };
-    auto eliminaDocumento = [&] {
-        selezionaDocumento();
-        for (s.first(); !s.isEmpty(); s.first()) s.deleteRecord();
-    };
-
-    selezionaDocumento();
-    std::vector<std::vector<tables::Value>> memorizzate;
-    for (s.first(); !s.eof(); s.next()) {
-        std::vector<tables::Value> valori;
-        for (int i = 0; i < s.fieldCount(); ++i) valori.push_back(s.field(i).value());
-        memorizzate.push_back(std::move(valori));
-    }
-
-    try {
-        eliminaDocumento();
-        s.cancelRange();
-        s.setIndexName("CodiceInterno");
-        s.last();
-        double codiceInterno = s.isEmpty() ? 0 : s.fieldByName("CodiceInterno").asFloat();
-        s.setIndexName("");
-        const bool alternativo = m_clienteAlternativo && s.hasField("CodicePersonaAlternativo");
-        const std::string tipoDoc =
-            std::to_string(Tabelle(genere()).ordine ? -1 : m_radioNotaCredito->isChecked() ? 1 : 0);
-        for (const RigaScadenza &r : righe) {
-            s.append();
-            s.fieldByName("DataDocumento").setDate(h.dataDocumento);
-            s.fieldByName("NumeroDocumento").setString(h.numeroDocumento);
-            s.fieldByName("CodicePersona").setString(h.codicePersona);
-            s.fieldByName("NumeroRata").setInteger(r.NRata);
-            s.fieldByName("TotaleRate").setFloat(static_cast<double>(righe.size()));
-            s.fieldByName("DataScadenza").setDate(r.DataScadenza);
-            s.fieldByName("CodiceInterno").setFloat(++codiceInterno);
-            s.fieldByName("CodicePagamento").setInteger(h.pagamento);
-            if (m_pagamento) s.fieldByName("TipoPagamento").setInteger(m_pagamento->TipoPagamento);
-            s.fieldByName("ImportoRata").setFloat(r.Importo);
-            s.fieldByName("ImportoDocumento").setFloat(h.totaleDaPagare);
-            s.fieldByName("CodiceBancaAppoggio").setInteger(h.codiceBanca);
-            s.fieldByName("DescrizioneBanca").setString(h.banca);
-            s.fieldByName("CodiceBancaABI").setString(h.abi);
-            s.fieldByName("CodiceSportelloCAB").setString(h.cab);
-            s.fieldByName("NContoCorrente").setString(h.nContoCorrente);
-            s.fieldByName("Note").setString(r.Note);
-            s.fieldByName("EmessaRichiestaPagamento").setInteger(r.EmessaRichPagamento);
-            s.fieldByName("Pagato").setInteger(r.Pagato);
-            s.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
-            s.fieldByName("CodiceNsBanca").setInteger(r.CodiceNSBanca);
-            s.fieldByName("TipoDoc").setString(tipoDoc);
-            if (alternativo) s.fieldByName("CodicePersonaAlternativo").setString(h.codicePersonaAlternativo);
-            s.post();
-        }
-    } catch (const std::exception &e) {
-        if (s.state() == tables::TableState::Edit || s.state() == tables::TableState::Insert) s.cancel();
-        eliminaDocumento();
-        for (const auto &valori : memorizzate) {
-            s.append();
-            for (int i = 0; i < static_cast<int>(valori.size()); ++i) s.field(i).setValue(valori[i]);
-            s.post();
-        }
-        throw Error(std::string("Aggiornamento dello scadenzario non riuscito, le rate memorizzate sono rimaste "
-                                "invariate: ") +
-                    e.what());
-    }
 }
 
 void TScadPagForm::ButtonChiudiSenzaClick() { done(kAnnullato); }

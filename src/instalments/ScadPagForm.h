@@ -45,6 +45,8 @@ public:
     GenereDocumento genere() const { return m_documento->genere(); }
     const TestataScadenze &testata() const { return m_documento->testata(); }
     bool ClienteAlternativo() const { return m_clienteAlternativo; }
+    // Which argument is too long for its column (empty when both fit); the window is then empty.
+    const std::string &ArgomentoTroppoLungo() const { return m_documento->ArgomentoTroppoLungo(); }
     // The start date the generation uses (empty when it cannot be computed).
     Date Decorrenza() const { return m_decorrenza; }
     // The lock table the window holds (folder and file name).
@@ -88,7 +90,6 @@ private:
     void AggiornaGriglia();
     bool VerificaNsBanca(QLineEdit *box, QLabel *descrizione);
     std::optional<std::string> DescrizioneBanca(const std::string &codice);
-    void AggiornaScadenzario();
     // Runs a button's action; an error is shown and the window stays open.
     template <typename F> void azione(F &&f);
 

@@ -336,16 +336,16 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
                                (p.Tipo == TipoContabilizzazione::SoloFatture && !p.EscludiControlloTotaleRate);
     const std::vector<RataFattura> rate = Lettura().Rate(f);
     if (controllaRate) {
-        double totaleRate = 0;
+        Importo totaleRate = Importo::DelDocumento(0, f.dataDocumento);
         bool irregolare = false;
         for (const RataFattura &r : rate) {
             totaleRate += r.importo;
             irregolare = irregolare || r.somme == EsitoSommeRata::Irregolare;
         }
-        totaleRate = Arrotonda(m_impostazioni.Decimali(f.dataDocumento), totaleRate);
-        m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate);
+        m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate.Valore());
         if (irregolare) Irregolarita(std::string("Irregolarità in ") + "scadenze sommate");
-        if (std::fabs(Arrotonda(5, totaleRate - f.totNettoDaPagare)) >= m_tolleranza) {
+        // Against the amount to be paid as stored (not rounded), as the product compares them.
+        if (std::fabs(Arrotonda(5, totaleRate.Valore() - f.totNettoDaPagare)) >= m_tolleranza) {
             Irregolarita("Totale rate");
             m_totaleRateSegnalato = true;
         }
@@ -381,8 +381,8 @@ void AnalisiFatture::ControlloEffetti(const TestataFattura &f, const std::vector
     if (!piano.DaRegistrare()) return;
     // A transfer entry is one customer line against its bills: a difference to the amount to be paid
     // could only be posted off balance.
-    if (!totaleRateSegnalato && std::fabs(piano.differenza) >= m_tolleranza)
-        Irregolarita("Totale effetti - differenza di " + formatFloat(piano.differenza) +
+    if (!totaleRateSegnalato && !piano.differenza.Nullo())
+        Irregolarita("Totale effetti - differenza di " + formatFloat(piano.differenza.Valore()) +
                      " tra totale da pagare e totale rate");
 }
 
@@ -401,7 +401,7 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
 
     // 2. The bills of the invoice: their total, their groups, whether one is still to post.
     const std::vector<RataFattura> rate = Lettura().Rate(f);
-    double totaleEffetti = 0;
+    Importo totaleEffetti = Importo::DelDocumento(0, f.dataDocumento);
     bool daContabilizzare = false, irregolare = false;
     for (const RataFattura &r : rate) {
         if (!r.effetto) continue;
@@ -410,7 +410,6 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
         if (m_impostazioni.EffettiNoCheckCont == 1) daContabilizzare = daContabilizzare || f.Registrata();
         else daContabilizzare = daContabilizzare || r.contabilizzato != 1;
     }
-    totaleEffetti = Arrotonda(m_impostazioni.Decimali(f.dataDocumento), totaleEffetti);
     if (!daContabilizzare) return;
     if (irregolare) segnala("Irregolarità in scadenze sommate");
 
@@ -445,9 +444,9 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
         movimentaCPartita = m_causali->fieldByName("MovimentaCPartita").asInteger();
     ControlloPersona(f, movimentaCPartita);
     m_lista->fieldByName(lf::kTotaleDaPagare).setFloat(f.totNettoDaPagare);
-    m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleEffetti);
+    m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleEffetti.Valore());
     bool totaleRateSegnalato = false;
-    if (std::fabs(Arrotonda(5, totaleEffetti - f.totNettoDaPagare)) >= m_tolleranza) {
+    if (std::fabs(Arrotonda(5, totaleEffetti.Valore() - f.totNettoDaPagare)) >= m_tolleranza) {
         Irregolarita("Totale rate");
         totaleRateSegnalato = true;
     }

@@ -12,6 +12,7 @@
 #include "common/Paths.h"
 #include "lookups/NormConForm.h"
 #include "platform/ui/Dialogs.h"
+#include "posting/Sezione.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
@@ -28,10 +29,10 @@ namespace {
 
 constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
+// The opposite of a stored side; empty for a text that names no side.
 std::string Opposto(const std::string &lato) {
-    if (lato == "D" || lato == "d") return "A";
-    if (lato == "A" || lato == "a") return "D";
-    return {};
+    const std::optional<Sezione> s = LeggiSezione(lato);
+    return s ? Sigla(Opposta(*s)) : std::string();
 }
 
 Value Codice(long long codice) { return Value{static_cast<double>(codice)}; }
@@ -61,6 +62,15 @@ struct TContabilizzaFattura::CausaleContabile {
             if (s.tipoImporto == 2 || s.tipoImporto == 4 || s.tipoImporto == 5) return &s;
         return nullptr;
     }
+};
+
+// An invoice entry's reason code, party, registration date, protocol and row accounts, as checked.
+struct TContabilizzaFattura::FatturaVerificata {
+    CausaleContabile causale;
+    Persona persona;
+    Date dataRegistrazione;
+    double protocollo = 0;
+    std::vector<std::pair<std::string, double>> righe;
 };
 
 void ImpostaPercorsiContabili(TDataModuleBrinaPX &dataModule, const std::string &lavoroDir) {
@@ -271,31 +281,41 @@ void TContabilizzaFattura::RigaConto(long long codice, const std::string &conto,
 
 long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &f) {
     m_importoTipo1.reset();
+    const std::optional<FatturaVerificata> verificata = VerificaFattura(f);
+    if (!verificata) return -1;
+    const long long codice = ScriviTestataFattura(f, *verificata);
+    ScriviRigheFattura(f, *verificata, codice);
+    return codice;
+}
+
+// Everything the entry needs, read and checked before anything is written: a refused invoice leaves
+// nothing behind.
+std::optional<TContabilizzaFattura::FatturaVerificata>
+TContabilizzaFattura::VerificaFattura(const FatturaDaContabilizzare &f) {
     if (f.Genere == GenereFattura::Sconosciuto) {
         Errore("Contabilizzazione fallita: non riconosciuta fattura o nota di accredito");
-        return -1;
+        return std::nullopt;
     }
     const auto causale = LeggiCausale(f.Causale);
     if (!causale) {
         Errore("Contabilizzazione fallita: causale sconosciuta");
-        return -1;
+        return std::nullopt;
     }
-    const CausaleContabile &c = *causale;
-    const bool contropartita = c.movimentaCPartita == 1;
+    const bool contropartita = causale->movimentaCPartita == 1;
 
     const std::string chi = f.Acquisto ? "fornitore" : "cliente";
     const Persona persona = LeggiPersona(f.CodicePersona, f.Acquisto);
     if (!persona.trovata) {
         Errore("Contabilizzazione fallita: " + chi + " non riconosciuto");
-        return -1;
+        return std::nullopt;
     }
     if (persona.conto.empty()) {
         Errore("Contabilizzazione fallita: " + chi + " senza conto associato");
-        return -1;
+        return std::nullopt;
     }
     if (contropartita && persona.contropartita.empty()) {
         Errore("Contabilizzazione fallita: " + chi + " senza contropartita");
-        return -1;
+        return std::nullopt;
     }
 
     // The product let a bad protocol or registration date of a purchase fail half way through the header
@@ -305,11 +325,11 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
     if (!dataRegistrazione) {
         Errore("Contabilizzazione fallita: data di registrazione \"" + f.DataRegistrazione + "\" non valida per la " +
                fattura);
-        return -1;
+        return std::nullopt;
     }
     if (trim(f.NProtocollo).empty()) {
         Errore("Contabilizzazione fallita: devi assegnare un numero protocollo alla " + fattura);
-        return -1;
+        return std::nullopt;
     }
     double protocollo = 0;
     try {
@@ -317,17 +337,20 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
     } catch (const ConversionError &) {
         Errore("Contabilizzazione fallita: il numero protocollo \"" + f.NProtocollo + "\" della " + fattura +
                " non è un numero");
-        return -1;
+        return std::nullopt;
     }
     if (m_impostazioni.AbilitaDisallProtocol == 1) protocollo += static_cast<double>(m_impostazioni.OffSetDisallProtocol);
 
-    const std::vector<std::pair<std::string, double>> righe = LeggiContiRighe(f);
+    return FatturaVerificata{*causale, persona, *dataRegistrazione, protocollo, LeggiContiRighe(f)};
 
-    const auto numeri = NuoviNumeri(*dataRegistrazione);
+}
+
+long long TContabilizzaFattura::ScriviTestataFattura(const FatturaDaContabilizzare &f, const FatturaVerificata &v) {
+    const auto numeri = NuoviNumeri(v.dataRegistrazione);
     const long long numero = numeri.first, codice = numeri.second;
     m_pnota.append();
     try {
-        m_pnota.fieldByName("DataRegistrazione").setDate(*dataRegistrazione);
+        m_pnota.fieldByName("DataRegistrazione").setDate(v.dataRegistrazione);
         m_pnota.fieldByName("NRegistrazione").setFloat(static_cast<double>(numero));
         m_pnota.fieldByName("Esercizio").setString("C");
         m_pnota.fieldByName("Causale").setInteger(f.Causale);
@@ -335,11 +358,11 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
         m_pnota.fieldByName("NDocumento").setString(f.NDocumento);
         m_pnota.fieldByName("Importo").setFloat(f.TotaleDocumento);
         m_pnota.fieldByName("Imponibile").setFloat(f.TotaleImponibile);
-        m_pnota.fieldByName("TipoRegistroIva").setValue(c.tipoRegistroIva);
-        m_pnota.fieldByName("NRegistroIva").setValue(c.nRegistroIva);
-        m_pnota.fieldByName("NProtocollo").setFloat(protocollo);
-        if (c.cliente == 1) m_pnota.fieldByName("CodiceCliente").setString(f.CodicePersona);
-        if (c.fornitore == 1) m_pnota.fieldByName("CodiceFornitore").setString(f.CodicePersona);
+        m_pnota.fieldByName("TipoRegistroIva").setValue(v.causale.tipoRegistroIva);
+        m_pnota.fieldByName("NRegistroIva").setValue(v.causale.nRegistroIva);
+        m_pnota.fieldByName("NProtocollo").setFloat(v.protocollo);
+        if (v.causale.cliente == 1) m_pnota.fieldByName("CodiceCliente").setString(f.CodicePersona);
+        if (v.causale.fornitore == 1) m_pnota.fieldByName("CodiceFornitore").setString(f.CodicePersona);
         m_pnota.fieldByName("Pagamento").setInteger(f.Pagamento);
         m_pnota.fieldByName("CodiceInterno").setValue(Codice(codice));
     } catch (...) {
@@ -348,9 +371,17 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
     }
     RegistraTestata();
 
+    return codice;
+}
+
+// The customer or supplier line, the counterpart or reason-code lines and the row-account lines.
+void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, const FatturaVerificata &v,
+                                             long long codice) {
+    const CausaleContabile &c = v.causale;
+    const bool contropartita = c.movimentaCPartita == 1;
     const bool haPersona = c.cliente == 1 || c.fornitore == 1;
-    const std::string contoPersona = haPersona ? persona.conto : std::string();
-    const std::string contoContropartita = haPersona ? persona.contropartita : std::string();
+    const std::string contoPersona = haPersona ? v.persona.conto : std::string();
+    const std::string contoContropartita = haPersona ? v.persona.contropartita : std::string();
     const std::string opposto = Opposto(c.daCliFor);
     const int decimali = m_impostazioni.Decimali(f.DataDocumento);
     double netto = f.NettoMerce, imponibile = f.TotaleImponibile, totale = f.TotaleDocumento;
@@ -364,6 +395,7 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
     };
     auto rigaPersona = [&] { RigaConto(codice, Normalizzato(contoPersona), c.daCliFor, totale); };
 
+    const auto &righe = v.righe;
     if (!righe.empty()) {
         if (!contoPersona.empty()) rigaPersona();
         else righeCausale();
@@ -388,7 +420,6 @@ long long TContabilizzaFattura::InserisciFattura(const FatturaDaContabilizzare &
     } else {
         righeCausale();
     }
-    return codice;
 }
 
 void TContabilizzaFattura::MovimentoCausale(const std::string &conto, int tipoImporto, long long codice,
@@ -462,7 +493,8 @@ void TContabilizzaFattura::MovimentoSpesa(const std::string &conto, const std::s
 
 void TContabilizzaFattura::MovimentiRitAcc(const std::string &conto, const std::string &lato, long long codice,
                                            double importo, const std::string &persona, bool acquisto) {
-    const std::string secondo = (lato == "D" || lato == "d") ? "A" : "D";
+    // The party's line takes the other side; a side that names none counts as avere, so the party gets dare.
+    const std::string secondo = Sigla(Opposta(LeggiSezione(lato).value_or(Sezione::Avere)));
     RigaConto(codice, Normalizzato(conto), lato, importo);
     const Persona p = LeggiPersona(persona, acquisto);
     if (!p.trovata) {
@@ -645,17 +677,21 @@ EsitoSommeRata TContabilizzaFattura::CheckSommeRata(tables::Table &scadenze, dou
     return EsitoSommeRata::Membro;
 }
 
-double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
-    m_righeSaldo.setRange({Codice(codice)}, {Codice(codice)});
+double DeterminaSquadratura(tables::Table &righe, long long codice) {
+    righe.setRange({Codice(codice)}, {Codice(codice)});
     double saldo = 0;
-    for (; !m_righeSaldo.eof(); m_righeSaldo.next()) {
-        const bool iva = m_righeSaldo.fieldByName("CodiceIva").asInteger() != 0;
-        const double importo = m_righeSaldo.fieldByName(iva ? "Imposta" : "ImportoTotale").asFloat();
-        const std::string lato = m_righeSaldo.fieldByName("DareAvere").asString();
-        if (lato == "D") saldo += importo;
-        else if (lato == "A") saldo -= importo;
+    for (; !righe.eof(); righe.next()) {
+        const bool iva = righe.fieldByName("CodiceIva").asInteger() != 0;
+        const double importo = righe.fieldByName(iva ? "Imposta" : "ImportoTotale").asFloat();
+        const std::optional<Sezione> lato = LeggiSezione(righe.fieldByName("DareAvere").asString(), true);
+        if (lato == Sezione::Dare) saldo += importo;
+        else if (lato == Sezione::Avere) saldo -= importo;
     }
     return Arrotonda(5, saldo);
+}
+
+double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
+    return bpx::DeterminaSquadratura(m_righeSaldo, codice);
 }
 
 long long TContabilizzaFattura::CercaRegistrazioneFattura(const FatturaDaContabilizzare &f) {

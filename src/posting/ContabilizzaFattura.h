@@ -148,6 +148,12 @@ private:
     };
 
     struct CausaleContabile;
+    struct FatturaVerificata;
+
+    // The three steps of InserisciFattura.
+    std::optional<FatturaVerificata> VerificaFattura(const FatturaDaContabilizzare &f);
+    long long ScriviTestataFattura(const FatturaDaContabilizzare &f, const FatturaVerificata &v);
+    void ScriviRigheFattura(const FatturaDaContabilizzare &f, const FatturaVerificata &v, long long codice);
 
     void AggiungiRiga(long long codice, const Riga &riga);
     void RigaConto(long long codice, const std::string &conto, const std::string &lato, std::optional<double> importo,
@@ -180,6 +186,11 @@ private:
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
     std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
 };
+
+// The balance of an entry measured on a cursor of PNOTAMOV (ranged on the entry by this call): the sum of
+// its lines, debit positive and credit negative (VAT lines count their tax), rounded to 5 decimals; 0
+// for a balanced entry. Sides are compared exactly with "D" and "A". Reads only: no journal lock needed.
+double DeterminaSquadratura(tables::Table &righe, long long codice);
 
 // The protocol number of an invoice: the protocol text read as a number, or, for "-1", the leading
 // digits of the document number ("123/A" -> 123, "A12" -> 0). Throws ConversionError for a protocol text

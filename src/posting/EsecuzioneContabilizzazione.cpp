@@ -26,7 +26,7 @@
 // lines and balances; an incomplete one is reported and the invoice left alone for a check by hand.
 #include "posting/EsecuzioneContabilizzazione.h"
 
-#include "common/Arrotonda.h"
+#include "common/Importo.h"
 #include "common/Errors.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -259,18 +259,17 @@ void Esecuzione::Fattura(const RecordLista &r) {
         return;
     }
 
-    const int decimali = m_imp.Decimali(r.dataDocumento);
-    auto arrotondato = [&](double x) { return Arrotonda(decimali, x); };
-    const double netto = arrotondato(arrotondato(f.totaleImponibile) - arrotondato(f.speseBancarie) -
-                                     arrotondato(f.speseTrasporto) - arrotondato(f.speseImballo));
+    auto importo = [&](double x) { return Importo::DelDocumento(x, f.dataDocumento); };
+    const Importo netto = importo(f.totaleImponibile) - importo(f.speseBancarie) - importo(f.speseTrasporto) -
+                          importo(f.speseImballo);
 
     FatturaDaContabilizzare d;
     d.Causale = static_cast<int>(parseInteger(t->causaleContabile).value_or(0));
     d.NDocumento = f.nDocumento;
     d.DataDocumento = f.dataDocumento;
     d.TotaleDocumento = f.totaleDocumento;
-    d.TotaleImponibile = arrotondato(f.totaleImponibile);
-    d.NettoMerce = netto;
+    d.TotaleImponibile = importo(f.totaleImponibile).Valore();
+    d.NettoMerce = netto.Valore();
     d.CodicePersona = f.codicePersona;
     d.Pagamento = f.pagamento;
     d.Genere = t->Genere();
@@ -296,8 +295,8 @@ void Esecuzione::Fattura(const RecordLista &r) {
             Respingi(r, "scadenze sommate irregolari");
             return;
         }
-        if (piano.DaRegistrare() && std::fabs(piano.differenza) >= m_tolleranza) {
-            Respingi(r, "differenza di " + formatFloat(piano.differenza) + " tra totale da pagare e totale rate");
+        if (piano.DaRegistrare() && !piano.differenza.Nullo()) {
+            Respingi(r, "differenza di " + formatFloat(piano.differenza.Valore()) + " tra totale da pagare e totale rate");
             return;
         }
     }
@@ -368,25 +367,25 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
         ui::showError(testo);
         throw ArrestoEsecuzione{testo};
     }
-    const int decimali = m_imp.Decimali(r.dataDocumento);
-    auto spesa = [&](const std::string &conto, const std::string &lato, double importo) {
-        importo = Arrotonda(decimali, importo);
-        if (importo > 0) m.MovimentoSpesa(conto, lato, codice, importo);
+    auto importo = [&](double x) { return Importo::DelDocumento(x, f.dataDocumento); };
+    auto spesa = [&](const std::string &conto, const std::string &lato, double valore) {
+        const Importo i = importo(valore);
+        if (i.Positivo()) m.MovimentoSpesa(conto, lato, codice, i.Valore());
     };
     spesa(t.speseBancarieConto, t.speseBancarieDa, f.speseBancarie);
     spesa(t.trasportoConto, t.trasportoDa, f.speseTrasporto);
     spesa(t.imballoConto, t.imballoDa, f.speseImballo);
     spesa(t.art15AConto, t.art15ADa, f.art15A);
     spesa(t.art15BConto, t.art15BDa, f.art15B);
-    const double ritenuta = Arrotonda(decimali, f.ritAcc);
-    if (ritenuta > 0 && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
-        m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, ritenuta, f.codicePersona, m_par.Acquisti);
+    const Importo ritenuta = importo(f.ritAcc);
+    if (ritenuta.Positivo() && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
+        m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, ritenuta.Valore(), f.codicePersona, m_par.Acquisti);
     if (m_imp.ContropartitaInRighe()) {
-        const double sconto = Arrotonda(decimali, Arrotonda(decimali, f.totaleMerce) - d.NettoMerce);
-        if (sconto > 0) {
+        const Importo sconto = importo(f.totaleMerce) - importo(d.NettoMerce);
+        if (sconto.Positivo()) {
             // A discount line that cannot be written leaves the entry unbalanced, which the check reports.
             try {
-                m.MovimentoSpesa(t.scontoConto, t.scontoDa, codice, sconto);
+                m.MovimentoSpesa(t.scontoConto, t.scontoDa, codice, sconto.Valore());
             } catch (const Error &) {
             }
         }
@@ -395,8 +394,8 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
         if (f.imponibile[k] > 0)
             m.GeneraMovimentoIva(d.Causale, static_cast<int>(parseInteger(f.codIva[k]).value_or(0)), codice,
                                  f.imponibile[k], f.imposta[k]);
-    const double art15A = Arrotonda(decimali, f.art15A);
-    if (art15A > 0) m.GeneraMovimentoIvaEsArt15(d.Causale, codice, art15A);
+    const Importo art15A = importo(f.art15A);
+    if (art15A.Positivo()) m.GeneraMovimentoIvaEsArt15(d.Causale, codice, art15A.Valore());
     ControllaSaldo(codice, r);
     return codice;
 }
@@ -439,12 +438,12 @@ long long Esecuzione::Effetti(const RecordLista &r, const TestataFattura &f, con
     long long ultimo = -1;
     for (const GiroEffetti &giro : piano.giri) {
         const int causale = static_cast<int>(giro.causale);
-        const long long codice = m_motore->GiroInCassaEffetti(causale, f.nDocumento, f.dataDocumento, giro.totale,
-                                                              f.codicePersona, t.Genere());
+        const long long codice = m_motore->GiroInCassaEffetti(causale, f.nDocumento, f.dataDocumento,
+                                                              giro.totale.Valore(), f.codicePersona, t.Genere());
         if (codice < 0) continue;   // refused with its message: these bills stay to post
         for (const GiroEffetti::Effetto &e : giro.effetti) {
             const RataFattura &rata = rate[e.rata];
-            m_motore->GeneraMovimentoEffetto(causale, " al " + rata.scadenza.toItalian(), codice, e.importo);
+            m_motore->GeneraMovimentoEffetto(causale, " al " + rata.scadenza.toItalian(), codice, e.importo.Valore());
             SegnaContabilizzata(f, rata);
         }
         ControllaSaldo(codice, r);

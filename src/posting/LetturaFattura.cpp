@@ -2,7 +2,6 @@
 // once per object and kept: an analysis or a run over a long range costs the invoices' own reads.
 #include "posting/LetturaFattura.h"
 
-#include "common/Arrotonda.h"
 #include "common/Euro.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -203,14 +202,13 @@ bool LetturaFattura::PosizionaRata(const TestataFattura &f, long long numeroRata
 }
 
 std::vector<RataFattura> LetturaFattura::Rate(const TestataFattura &f) {
-    const int decimali = DecimaliDocumento(f.dataDocumento);
     std::vector<RataFattura> rate;
     tables::Table &s = m_scadenze;
     for (ApriScadenze(f); !s.eof(); s.next()) {
         RataFattura r;
         r.numeroRata = s.fieldByName("NumeroRata").asInteger();
         r.scadenza = s.fieldByName("DataScadenza").asDate();
-        r.importo = Arrotonda(decimali, s.fieldByName("ImportoRata").asFloat());
+        r.importo = Importo::DelDocumento(s.fieldByName("ImportoRata").asFloat(), f.dataDocumento);
         r.tipoPagamento = s.fieldByName("TipoPagamento").asInteger();
         r.effetto = Effetto(r.tipoPagamento);
         r.contabilizzato = s.fieldByName("Contabilizzato").asInteger();
@@ -219,16 +217,16 @@ std::vector<RataFattura> LetturaFattura::Rate(const TestataFattura &f) {
             r.banca = RicavaCodiceNsBanca(s.fieldByName("CodiceInterno").asFloat());
         double gruppo = 0;
         r.somme = TContabilizzaFattura::CheckSommeRata(s, gruppo);
-        r.importoGruppo = Arrotonda(decimali, gruppo);
+        r.importoGruppo = Importo::DelDocumento(gruppo, f.dataDocumento);
         rate.push_back(r);
     }
     s.cancelRange();
     return rate;
 }
 
-double LetturaFattura::DaPagare(const TestataFattura &f) const {
-    const int decimali = DecimaliDocumento(f.dataDocumento);
-    return Arrotonda(decimali, Arrotonda(decimali, f.ritAcc) > 0 ? f.totNettoDaPagare : f.totaleDocumento);
+Importo LetturaFattura::DaPagare(const TestataFattura &f) const {
+    const bool ritenuta = Importo::DelDocumento(f.ritAcc, f.dataDocumento).Positivo();
+    return Importo::DelDocumento(ritenuta ? f.totNettoDaPagare : f.totaleDocumento, f.dataDocumento);
 }
 
 long long LetturaFattura::CausaleGiro(const TestataFattura &f, const RataFattura &r, long long causale2) {
@@ -241,7 +239,7 @@ PianoEffetti LetturaFattura::Piano(const TestataFattura &f, const std::vector<Ra
     const bool sommaUniti = m_impostazioni.EffettiSommaUniti == 1;
     const bool noCheck = m_impostazioni.EffettiNoCheckCont == 1;
     PianoEffetti piano;
-    double totaleRate = 0;
+    Importo totaleRate = Importo::DelDocumento(0, f.dataDocumento);
     for (size_t i = 0; i < rate.size(); ++i) {
         const RataFattura &r = rate[i];
         totaleRate += r.importo;
@@ -249,7 +247,7 @@ PianoEffetti LetturaFattura::Piano(const TestataFattura &f, const std::vector<Ra
         const long long causale = CausaleGiro(f, r, causale2);
         if (causale <= 0) continue;
         // The amount of the bill by its grouping; a member of a group posted through its head is only flagged.
-        std::optional<double> importo;
+        std::optional<Importo> importo;
         switch (r.somme) {
         case EsitoSommeRata::Irregolare: piano.irregolari.push_back(i); continue;
         case EsitoSommeRata::NonSommata: importo = r.importo; break;
@@ -263,14 +261,15 @@ PianoEffetti LetturaFattura::Piano(const TestataFattura &f, const std::vector<Ra
             continue;
         }
         const bool giaContabilizzato = noCheck ? f.Registrata() : r.contabilizzato == 1;
-        if (*importo <= 0 || giaContabilizzato) continue;
+        if (!importo->Positivo() || giaContabilizzato) continue;
         auto giro = std::find_if(piano.giri.begin(), piano.giri.end(),
                                  [&](const GiroEffetti &g) { return g.causale == causale; });
-        if (giro == piano.giri.end()) giro = piano.giri.insert(piano.giri.end(), GiroEffetti{causale, 0, {}});
-        giro->totale = Arrotonda(DecimaliDocumento(f.dataDocumento), giro->totale + *importo);
+        if (giro == piano.giri.end())
+            giro = piano.giri.insert(piano.giri.end(), GiroEffetti{causale, Importo::DelDocumento(0, f.dataDocumento), {}});
+        giro->totale += *importo;
         giro->effetti.push_back({i, *importo});
     }
-    piano.differenza = Arrotonda(DecimaliDocumento(f.dataDocumento), DaPagare(f) - totaleRate);
+    piano.differenza = DaPagare(f) - totaleRate;
     return piano;
 }
 

@@ -7,6 +7,7 @@
 // never reaches the books with them.
 #pragma once
 #include "common/Date.h"
+#include "common/Importo.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 #include "posting/ContabilizzaFattura.h"
@@ -51,23 +52,23 @@ struct TestataFattura {
 struct RataFattura {
     long long numeroRata = 0;
     Date scadenza;
-    double importo = 0;                  // rounded to the document's decimals
+    Importo importo;                     // rounded to the document's decimals
     long long tipoPagamento = 0;
     bool effetto = false;                // its payment type's rules say "TipoPagamentoRiba=SI"
     long long banca = 0;                 // own bank; a grouped instalment without one takes its head's
     long long contabilizzato = 0;
     EsitoSommeRata somme = EsitoSommeRata::NonSommata;
-    double importoGruppo = 0;            // the group's amount CheckSommeRata gives, rounded
+    Importo importoGruppo;               // the group's amount CheckSommeRata gives, rounded
 };
 
 // The bills of one transfer entry: one entry per reason code, so that every line of an entry is built
 // from that entry's reason code.
 struct GiroEffetti {
     long long causale = 0;
-    double totale = 0;                   // the customer line: the sum of the bills below
+    Importo totale;                      // the customer line: the sum of the bills below
     struct Effetto {
         size_t rata;                     // index in the invoice's instalments
-        double importo;
+        Importo importo;
     };
     std::vector<Effetto> effetti;
 };
@@ -77,7 +78,7 @@ struct PianoEffetti {
     std::vector<GiroEffetti> giri;       // in the order of their first bill
     std::vector<size_t> membri;          // summed instalments posted through their group's head: flag only
     std::vector<size_t> irregolari;      // bills of an irregular group: they cannot be posted
-    double differenza = 0;               // amount to be paid less the instalments' total, rounded
+    Importo differenza;                  // amount to be paid less the instalments' total
 
     bool DaRegistrare() const { return !giri.empty(); }
 };
@@ -115,7 +116,7 @@ public:
     // The instalments of the invoice, in the table's order.
     std::vector<RataFattura> Rate(const TestataFattura &f);
     // The amount to be paid: TOTNETTODAPAGARE when there is withholding, else TOTALEDOCUMENTO, rounded.
-    double DaPagare(const TestataFattura &f) const;
+    Importo DaPagare(const TestataFattura &f) const;
     // The bills still to post and their transfer entries. causale2: the list's bills-transfer reason code;
     // below 1, each bill takes its exception's.
     PianoEffetti Piano(const TestataFattura &f, const std::vector<RataFattura> &rate, long long causale2);

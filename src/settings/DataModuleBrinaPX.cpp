@@ -10,6 +10,7 @@
 #include "settings/TabXForm.h"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -109,8 +110,7 @@ std::string TDataModuleBrinaPX::ValoreTabX(const std::string &nome, bool perUten
     return testo;
 }
 
-bool TDataModuleBrinaPX::EntraNellaColonna(const std::string &tabella, const std::string &colonna,
-                                           const std::string &testo) {
+std::optional<int> TDataModuleBrinaPX::LunghezzaColonna(const std::string &tabella, const std::string &colonna) {
     firebird::Query &q = d->queryAux1;
     q.close();
     q.clearSql();
@@ -121,14 +121,20 @@ bool TDataModuleBrinaPX::EntraNellaColonna(const std::string &tabella, const std
     q.setParam("COLONNA", colonna);
     q.open();
     // No such column, or not a text one: nothing to measure here.
-    const bool testuale = !q.eof() && !q.field(0).isNull();
-    const long long caratteri = testuale ? q.field(0).asInteger() : 0;
+    std::optional<int> caratteri;
+    if (!q.eof() && !q.field(0).isNull()) caratteri = static_cast<int>(q.field(0).asInteger());
     q.close();
-    if (!testuale) return true;
+    return caratteri;
+}
+
+bool TDataModuleBrinaPX::EntraNellaColonna(const std::string &tabella, const std::string &colonna,
+                                           const std::string &testo) {
+    const std::optional<int> caratteri = LunghezzaColonna(tabella, colonna);
+    if (!caratteri) return true;
     long long lunghezza = 0;   // characters, not bytes: the connection speaks UTF-8
     for (unsigned char c : testo)
         if ((c & 0xC0) != 0x80) ++lunghezza;
-    return lunghezza <= caratteri;
+    return lunghezza <= *caratteri;
 }
 
 } // namespace bpx

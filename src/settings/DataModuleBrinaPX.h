@@ -5,6 +5,7 @@
 #include "platform/firebird/Firebird.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bpx {
@@ -40,6 +41,8 @@ public:
     // longer one can match no row, and the engine refuses it as a parameter ("string right
     // truncation"). True for a column that is not text or is not there.
     bool EntraNellaColonna(const std::string &tabella, const std::string &colonna, const std::string &testo);
+    // The characters a text column holds; nullopt for a column that is not text or is not there.
+    std::optional<int> LunghezzaColonna(const std::string &tabella, const std::string &colonna);
 
     bool VerificaDelPContiCli(const std::string &codice);
     bool VerificaDelPContiFor(const std::string &codice);

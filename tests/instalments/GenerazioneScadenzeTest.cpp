@@ -272,7 +272,7 @@ TEST_F(GenerazioneScadenzeTest, ARunListsGeneratesAndPutsTheCollectionChargesOnT
     EXPECT_EQ(gen.Memo(), "\r\nFattura del 25/03/2024 N° 3 cliente: 1 irregolarità in CodicePagamento");
 
     const EsitoGenerazione esito = gen.GeneraScadenze(false);
-    EXPECT_EQ(esito.errore, std::nullopt);
+    EXPECT_TRUE(esito.errori.empty());
     EXPECT_EQ(esito.fattureGenerate, 3);
     // 2,50 for each of the 3 instalments: 7,50 on the invoice, which then pays 1.007,50 + 221,65 of VAT.
     EXPECT_EQ(Testata("FATTURE", "A", "SPESEBANCARIE, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO"),
@@ -490,7 +490,9 @@ TEST_F(GenerazioneScadenzeTest, APurchaseLineLinkedToCustomersPutsNoChargesOnPur
     EXPECT_EQ(Testata("FATTURE", "S1", "SPESEBANCARIE, TOTALEDOCUMENTO"), (std::vector<std::string>{"0", "1220"}));
 }
 
-TEST_F(GenerazioneScadenzeTest, ADueDateThatCannotExistStopsTheRunThere) {
+// An invoice whose second due date cannot exist gets none of its instalments (nor its bank charges): it
+// is reported, the invoices after it are generated, and the next analysis lists it again.
+TEST_F(GenerazioneScadenzeTest, AnInvoiceGetsAllItsInstalmentsOrNone) {
     // Posticipo day 31 in a 30-day month for the second instalment's month.
     tables::Table t(joinPath(lavoroDir, "INITAB/PAGAMENT"), "PAGAMENT.DB");
     t.open();
@@ -510,11 +512,23 @@ TEST_F(GenerazioneScadenzeTest, ADueDateThatCannotExistStopsTheRunThere) {
     Inserisci(b);
     GenerazioneScadenze gen(*dataModule, GenereFatture::Vendite);
     ASSERT_EQ(gen.AnalizzaFatture(Richiesta("01/04/2024", "30/04/2024")), std::nullopt);
-    const EsitoGenerazione esito = gen.GeneraScadenze(true);
-    ASSERT_TRUE(esito.errore);
-    EXPECT_EQ(*esito.errore, "Fattura del 15/04/2024 N° 1: Pagamento 4 \"RB 30-60-90 gg f.m.\": impossibile calcolare "
-                             "la scadenza della rata 2: il giorno di posticipo 31 non esiste in giugno 2024");
-    EXPECT_EQ(Rate("SCADCLI"), (std::vector<std::string>{"15/04/2024 1 1 1/3 15/05/2024 406,66 1 1 0"}));
+    const std::string memo = gen.Memo();
+    const EsitoGenerazione esito = gen.GeneraScadenze(false);
+    const std::string perche = "Pagamento 4 \"RB 30-60-90 gg f.m.\": impossibile calcolare la scadenza della rata "
+                               "2: il giorno di posticipo 31 non esiste in giugno 2024";
+    EXPECT_EQ(esito.errori, (std::vector<std::string>{"Fattura del 15/04/2024 N° 1: " + perche}));
+    EXPECT_EQ(esito.fattureGenerate, 1);
+    EXPECT_EQ(gen.Memo(), memo + "\r\nFattura del 15/04/2024 N° 1 cliente: 1 irregolarità in DataScadenza (" +
+                              perche + ")");
+    const std::vector<std::string> rate = Rate("SCADCLI");
+    ASSERT_FALSE(rate.empty());
+    for (const std::string &r : rate) EXPECT_EQ(r.rfind("16/04/2024 2 ", 0), 0u) << r;
+    // Customer 1 pays collection charges: invoice A has none, since it has no instalments.
+    EXPECT_EQ(Testata("FATTURE", "A", "SPESEBANCARIE"), (std::vector<std::string>{"0"}));
+    ASSERT_EQ(gen.AnalizzaFatture(Richiesta("01/04/2024", "30/04/2024")), std::nullopt);
+    const std::vector<FatturaElencata> elenco = gen.FattureElencate();
+    ASSERT_EQ(elenco.size(), 1u);
+    EXPECT_EQ(elenco[0].nDocumento, "1");
 }
 
 TEST_F(GenerazioneScadenzeTest, TheWindowKeepsTheLastLineAndOpensWithoutItsIcon) {

@@ -221,6 +221,49 @@ TEST_F(InterrogazioniScadenze, TheDemoInvoicesAnswerWithTheirOwnSchedule) {
     EXPECT_GT(conRate, 0);
 }
 
+// An ID longer than the column (20) or a line longer than its column (15) cannot name a document: the
+// four queries answer as for an unknown document, with no error for the host. Lengths are counted in
+// characters, not in the bytes of UTF-8; blanks at the end count as well.
+TEST_F(InterrogazioniScadenze, TextsLongerThanTheirColumnsNameNoDocument) {
+    const std::string id21 = "Q1" + std::string(19, 'X');
+    const std::string linea16 = "FT1" + std::string(13, 'X');
+    const std::string accentate(20, '\xE8');   // 20 characters, 40 bytes once in UTF-8
+    const struct {
+        std::string id, linea;
+    } casi[] = {
+        {id21, "FT1"},
+        {"Q1", linea16},
+        {id21, linea16},
+        {std::string(20, 'X'), "FT1"},             // fits, and is no document
+        {"Q1", "FT1" + std::string(12, 'X')},     // fits, and is no line: a sales invoice, as for any line name
+        {accentate, "FT1"},
+        {std::string(300, '9'), std::string(300, 'L')},
+    };
+    for (const auto &c : casi) {
+        const char *id = c.id.c_str(), *linea = c.linea.c_str();
+        const bool lineaCheNonEsiste = c.linea.size() == 15;
+        EXPECT_EQ(RiceviNumeroRate(demo::kUtenteDemo, id, linea), lineaCheNonEsiste ? 3 : 0) << c.id << " " << c.linea;
+        EXPECT_EQ(UltimoErrore(), "") << c.id << " " << c.linea;
+        if (lineaCheNonEsiste) continue;
+        const Risposta d = data(id, linea, 1), i = importo(id, linea, 1), t = totale(id, linea);
+        EXPECT_EQ(d.risultato, 0);
+        EXPECT_EQ(d.testo, "");
+        EXPECT_EQ(i.risultato, 0);
+        EXPECT_EQ(i.testo, "");
+        EXPECT_EQ(t.risultato, 1);
+        EXPECT_EQ(t.testo, "0");
+        EXPECT_EQ(UltimoErrore(), "") << c.id << " " << c.linea;
+    }
+    // Through the host as well: no English text of the engine, no error.
+    std::string out, err;
+    EXPECT_EQ(test::runCommand(test::buildDir() + "/bpx call --home '" + s_home + "' RiceviImportoTotScadenzeE 1 " +
+                                   id21 + " FT1 buf:0",
+                               &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(out, "result=1\nbuffer=0\n") << err;
+}
+
 TEST_F(InterrogazioniScadenze, TheExportsThroughBpxCall) {
     struct Caso {
         std::string argomenti, attesa;

@@ -5,6 +5,8 @@
 // answered by automation scripts, as a user would.
 #include "instalments/ScadPagForm.h"
 
+#include "instalments/AggiornamentoScadenzario.h"
+
 #include "boundary/Frame.h"
 #include "boundary/InterrogazioniScadenze.h"
 #include "common/ItalianFormat.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -142,6 +145,17 @@ protected:
                 r += t.fieldByName(campo).asString() + "|";
             righe.push_back(r);
         }
+        return righe;
+    }
+
+    // The stored rows' internal codes, in table order.
+    std::vector<std::string> codici(const Genere &g, const std::string &data, const std::string &numero) {
+        tables::Table t = tabellaScadenze(g);
+        t.open();
+        const std::vector<tables::Value> chiave = {*Date::parseIso(data), numero, std::string(g.persona)};
+        t.setRange(chiave, chiave);
+        std::vector<std::string> righe;
+        for (t.first(); !t.eof(); t.next()) righe.push_back(t.fieldByName("CodiceInterno").asString());
         return righe;
     }
 
@@ -482,9 +496,9 @@ TEST_F(ScadPagFormTest, SavingReplacesTheStoredRows) {
     EXPECT_EQ(f->result(), 2);
     EXPECT_EQ(memorizzate(kFattura, "2025-03-15", "S/1"),
               (Righe{"1|31/05/2025|40|2|1|2|2|Banca d'Italia||", "2|30/06/2025|60|2|1|0|2|Banca d'Italia||"}));
-    // New internal codes follow the highest of the table.
-    // The document's own rows go first; the new ones follow the highest code left in the table.
-    EXPECT_EQ(codiceInternoMassimo(kFattura), massimo + 2);
+    // The row kept keeps its internal code; the new one follows the highest of the table.
+    EXPECT_GT(9000, massimo);
+    EXPECT_EQ(codici(kFattura, "2025-03-15", "S/1"), (Righe{"9001", "9002"}));
     EXPECT_TRUE(haRiga("[confirm] Confermare aggiornamento scadenzario clienti -> OK")) << tutteLeRighe();
 }
 
@@ -577,6 +591,134 @@ TEST_F(ScadPagFormTest, TheAlternativeCustomerIsWrittenOnlyWithTheSettingOn) {
     }
 }
 
+// An amount is refused as typed when it has more decimals than its document: 2 in euro, none in lire.
+// The row keeps what it had, and nothing with too many decimals reaches the schedule table.
+TEST_F(ScadPagFormTest, AmountsWithMoreDecimalsThanTheDocumentAllowsAreRefused) {
+    documento(kFattura, "D1", "2025-03-15", "D/1", 4, 100, 0);
+    rate(kFattura, "2025-03-15", "D/1", {{1, "30/04/2025", 60}, {2, "31/05/2025", 40}});
+    documento(kFattura, "L1", "2001-03-15", "L/1", 4, 100000, 0);
+    rate(kFattura, "2001-03-15", "L/1", {{1, "30/04/2001", 100000}});
+    const char *euro = "Importo %s non valido: un documento in euro ammette al massimo 2 decimali";
+    const char *lire = "Importo %s non valido: un documento in lire non ammette decimali";
+    const struct {
+        const char *id, *importo;
+        const char *messaggio;   // null: posted
+        const char *riga;        // the first row afterwards
+    } casi[] = {
+        {"D1", "0.125", euro, "1 30/04/2025 60 2"},   // a point the user meant as decimal
+        {"D1", "0.125", euro, "1 30/04/2025 60 2"},   // a point the user meant as decimal
+        {"D1", "33,3301", euro, "1 30/04/2025 60 2"},
+        {"D1", "33,340", nullptr, "1 30/04/2025 33,34 2"},
+        {"D1", "1.234,5", nullptr, "1 30/04/2025 1234,5 2"},
+        {"L1", "1000,5", lire, "1 30/04/2001 100000 2"},
+        {"L1", "1.000,00", nullptr, "1 30/04/2001 1000 2"},
+    };
+    for (const auto &c : casi) {
+        auto f = editor(kFattura, c.id);
+        scrivi(*f, "DBEditImporto", c.importo);
+        char messaggio[200] = "";
+        if (c.messaggio) std::snprintf(messaggio, sizeof messaggio, c.messaggio, c.importo);
+        copione(c.messaggio ? std::string("answer OK ") + messaggio + "\n" : std::string());
+        EXPECT_EQ(f->ButtonMemorizzaClick(), c.messaggio == nullptr) << c.importo;
+        fineCopione();
+        EXPECT_EQ(righe(*f)[0], c.riga) << c.importo;
+    }
+    // Moving to another row does not let the amount through either, nor does the saving.
+    const Righe prima = memorizzate(kFattura, "2025-03-15", "D/1");
+    auto f = editor(kFattura, "D1");
+    scrivi(*f, "DBEditImporto", "60,005");
+    copione("answer OK Importo 60,005 non valido\nanswer OK Importo 60,005 non valido\n");
+    vaiARiga(*f, 1);
+    EXPECT_EQ(testo(*f, "DBEditNRata"), "1");
+    f->ButtonChiudiConClick();
+    fineCopione();
+    EXPECT_EQ(memorizzate(kFattura, "2025-03-15", "D/1"), prima);
+}
+
+// A row another program stored with three decimals is not written back as it is: the saving says which
+// instalment to correct and leaves the table alone.
+TEST_F(ScadPagFormTest, StoredAmountsWithTooManyDecimalsAreNotSavedBack) {
+    documento(kFattura, "D2", "2025-03-15", "D/2", 4, 100, 0);
+    rate(kFattura, "2025-03-15", "D/2", {{1, "30/04/2025", 66.667}, {2, "31/05/2025", 33.333}});
+    const Righe prima = memorizzate(kFattura, "2025-03-15", "D/2");
+    auto f = editor(kFattura, "D2");
+    copione("answer OK Confermare aggiornamento scadenzario clienti\n"
+            "answer OK Attenzione: la rata 1 ha un importo (66,667) con più decimali di quanti il documento ne "
+            "ammette (2 in euro)\n");
+    f->ButtonChiudiConClick();
+    fineCopione();
+    EXPECT_EQ(memorizzate(kFattura, "2025-03-15", "D/2"), prima);
+    // Corrected in the editor, it is saved.
+    scrivi(*f, "DBEditImporto", "66,67");
+    EXPECT_TRUE(f->ButtonMemorizzaClick());
+    vaiARiga(*f, 1);
+    scrivi(*f, "DBEditImporto", "33,33");
+    copione("answer OK Confermare aggiornamento scadenzario clienti\n");
+    f->ButtonChiudiConClick();
+    fineCopione();
+    EXPECT_EQ(memorizzate(kFattura, "2025-03-15", "D/2"),
+              (Righe{"1|30/04/2025|66,67|2|0|2|2|||", "2|31/05/2025|33,33|2|0|2|2|||"}));
+}
+
+// The editor is loaded, the invoice is posted meanwhile (its bills flagged), then the editor saves: its
+// stale copy must not take posting's flags back, or the next bills-only run posts the bills again.
+// The saving is refused; reopened, the editor shows the flags and saves keeping them.
+TEST_F(ScadPagFormTest, SavingAfterPostingNeverUndoesWhatPostingDecided) {
+    // The demo's invoice of 07/02/2024, three bills.
+    auto f = editor(kFattura, "5");
+    const TestataScadenze h = f->testata();
+    ASSERT_EQ(righe(*f).size(), 3u);
+    const auto flags = [&] {
+        tables::Table t = tabellaScadenze(kFattura);
+        t.open();
+        const std::vector<tables::Value> chiave = {h.dataDocumento, h.numeroDocumento, h.codicePersona};
+        t.setRange(chiave, chiave);
+        std::string r;
+        for (t.first(); !t.eof(); t.next())
+            r += t.fieldByName("CodiceInterno").asString() + ":" + t.fieldByName("Contabilizzato").asString() + " ";
+        return r;
+    };
+    const auto registrazioni = [&] {
+        tables::Table t(joinPath(percorsi.lavoroDir, "PNOTA"), "PNOTA.DB");
+        t.open();
+        return t.recordCount();
+    };
+    const auto post = [&](const char *modo) {
+        const test::Esito e = test::esegui(test::buildDir() + "/bpx post --home " + test::q(percorsi.home) +
+                                           " --series FT1 --from 07/02/2024 --to 07/02/2024 --mode " + modo);
+        EXPECT_EQ(e.stato, 0) << e.out << e.err;
+    };
+    const std::string caricati = flags();
+    EXPECT_EQ(caricati.find(":1"), std::string::npos) << caricati;
+
+    const long long primaDellaContabilizzazione = registrazioni();
+    post("0");
+    const std::string contabilizzati = flags();
+    EXPECT_EQ(contabilizzati.find(":0"), std::string::npos) << contabilizzati;
+    const long long dopo = registrazioni();
+    EXPECT_EQ(dopo, primaDellaContabilizzazione + 2);   // the invoice and its bills transfer
+
+    scrivi(*f, "DBEditNote", "sollecitare");
+    copione(std::string("answer OK Confermare aggiornamento scadenzario clienti\nanswer OK ") +
+            AggiornamentoScadenzario::kContabilizzazioneCambiata + "\n");
+    f->ButtonChiudiConClick();
+    fineCopione();
+    EXPECT_EQ(f->result(), 0);
+    EXPECT_EQ(flags(), contabilizzati);
+    post("2");
+    EXPECT_EQ(registrazioni(), dopo);
+
+    // Reopened: the flags are the editor's own now, and a saving keeps them and the codes.
+    auto g = editor(kFattura, "5");
+    scrivi(*g, "DBEditNote", "sollecitare");
+    copione("answer OK Confermare aggiornamento scadenzario clienti\n");
+    g->ButtonChiudiConClick();
+    fineCopione();
+    EXPECT_EQ(flags(), contabilizzati);
+    post("2");
+    EXPECT_EQ(registrazioni(), dopo);
+}
+
 TEST_F(ScadPagFormTest, ScadPagamentiEndsWithCancelWhicheverButtonClosesIt) {
     documento(kFattura, "X1", "2025-03-15", "X/1", 2, 100, 0);
     const struct {
@@ -604,6 +746,16 @@ TEST_F(ScadPagFormTest, ScadPagamentiEndsWithCancelWhicheverButtonClosesIt) {
     EXPECT_EQ(boundary::ScadenzePagamenti(demo::kUtenteDemo, "", "FT1"), 0);
     EXPECT_EQ(boundary::ScadenzePagamenti(demo::kUtenteDemo, nullptr, "FT1"), 0);
     EXPECT_TRUE(lines.empty()) << tutteLeRighe();
+    // An argument longer than its column names no document: no editor opens, and the user is told which.
+    lines.clear();
+    copione("answer OK ID documento troppo lungo: massimo 20 caratteri\n"
+            "answer OK Linea documento troppo lunga: massimo 15 caratteri\n");
+    EXPECT_EQ(boundary::ScadenzePagamenti(demo::kUtenteDemo, std::string(21, 'X').c_str(), "FT1"), 0);
+    EXPECT_EQ(boundary::UltimoErrore(), "");
+    EXPECT_EQ(boundary::ScadenzePagamenti(demo::kUtenteDemo, "X1", std::string(16, 'L').c_str()), 0);
+    EXPECT_EQ(boundary::UltimoErrore(), "");
+    fineCopione();
+    for (const std::string &l : lines) EXPECT_NE(l.rfind("[window]", 0), 0u) << l;
     // A window that cannot be built reaches the host as the call's error.
     std::filesystem::rename(joinPath(percorsi.lavoroDir, "INITAB/PAGAMENT"), joinPath(percorsi.lavoroDir, "PAGSPOSTATO"));
     EXPECT_EQ(boundary::ScadenzePagamenti(demo::kUtenteDemo, "X1", "FT1"), 0);

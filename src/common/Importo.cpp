@@ -1,0 +1,73 @@
+// The amount type. Rounding goes through Arrotonda, the library's one rule (halves away from zero); the
+// Italian texts through ItalianFormat.
+#include "common/Importo.h"
+
+#include "common/Arrotonda.h"
+#include "common/Euro.h"
+#include "common/ItalianFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bpx {
+
+namespace {
+
+constexpr long long kPotenze[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+int Limita(int decimali) { return std::clamp(decimali, 0, 6); }
+
+} // namespace
+
+Importo::Importo(double valore, int decimali) : m_decimali(Limita(decimali)) {
+    m_unita = std::llround(Arrotonda(m_decimali, valore) * static_cast<double>(kPotenze[m_decimali]));
+}
+
+Importo Importo::DelDocumento(double valore, const Date &dataDocumento) {
+    return Importo(valore, DecimaliDocumento(dataDocumento));
+}
+
+std::optional<Importo> Importo::Leggi(const std::string &testo, int decimali) {
+    const std::optional<double> valore = parseNumber(testo);
+    if (!valore) return std::nullopt;
+    return Importo(*valore, decimali);
+}
+
+double Importo::Valore() const {
+    // Read back through Arrotonda, so the float is the nearest one to the decimal number.
+    return Arrotonda(m_decimali, static_cast<double>(m_unita) / static_cast<double>(kPotenze[m_decimali]));
+}
+
+double Importo::Tolleranza() const { return 1.0 / static_cast<double>(kPotenze[m_decimali]); }
+
+long long Importo::UnitaA(int decimali) const { return m_unita * kPotenze[decimali - m_decimali]; }
+
+Importo Importo::operator+(const Importo &altro) const {
+    const int d = std::max(m_decimali, altro.m_decimali);
+    return Importo(UnitaA(d) + altro.UnitaA(d), d, true);
+}
+
+Importo Importo::operator-(const Importo &altro) const {
+    const int d = std::max(m_decimali, altro.m_decimali);
+    return Importo(UnitaA(d) - altro.UnitaA(d), d, true);
+}
+
+Importo Importo::operator-() const { return Importo(-m_unita, m_decimali, true); }
+
+bool Importo::operator==(const Importo &altro) const {
+    const int d = std::max(m_decimali, altro.m_decimali);
+    return UnitaA(d) == altro.UnitaA(d);
+}
+
+std::strong_ordering Importo::operator<=>(const Importo &altro) const {
+    const int d = std::max(m_decimali, altro.m_decimali);
+    return UnitaA(d) <=> altro.UnitaA(d);
+}
+
+std::string Importo::Italiano() const {
+    if (m_decimali == 0) return formatNumber(Valore(), ",0");
+    if (m_decimali == 2) return formatNumber(Valore(), ",0.00");
+    return formatFloat(Valore());
+}
+
+} // namespace bpx

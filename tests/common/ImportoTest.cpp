@@ -1,0 +1,57 @@
+// The amount type: rounded once to its document's decimals, sums without drift, compared to the last
+// decimal, read and written in the Italian form, back to the tables' floats.
+#include "common/Importo.h"
+
+#include <gtest/gtest.h>
+
+namespace bpx {
+namespace {
+
+TEST(ImportoTest, ArrotondatoUnaVoltaAiDecimaliDelDocumento) {
+    struct Caso {
+        double valore;
+        Date data;
+        double atteso;
+        std::string testo;
+    };
+    const Date euro = Date::fromYmd(2024, 3, 1), lire = Date::fromYmd(2001, 12, 31);
+    const Caso casi[] = {
+        {609.995, euro, 610.00, "610,00"},   {2.675, euro, 2.68, "2,68"},   {-2.675, euro, -2.68, "-2,68"},
+        {1234.5, lire, 1235, "1.235"},       {1234.4, lire, 1234, "1.234"}, {0.004, euro, 0, "0,00"},
+        {1234567.891, euro, 1234567.89, "1.234.567,89"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.valore);
+        const Importo i = Importo::DelDocumento(c.valore, c.data);
+        EXPECT_EQ(i.Valore(), c.atteso);
+        EXPECT_EQ(i.Italiano(), c.testo);
+        EXPECT_EQ(i.Decimali(), c.data == lire ? 0 : 2);
+    }
+    EXPECT_EQ(Importo(1, 2).Tolleranza(), 0.01);
+    EXPECT_EQ(Importo(1, 0).Tolleranza(), 1.0);
+}
+
+TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
+    Importo somma(0, 2);
+    for (int k = 0; k < 1000; ++k) somma += Importo(0.1, 2);
+    EXPECT_EQ(somma, Importo(100, 2));
+    EXPECT_EQ(somma.Valore(), 100.0);
+    EXPECT_EQ(Importo(1220, 2) - Importo(1219.98, 2), Importo(0.02, 2));
+    EXPECT_TRUE((Importo(1220, 2) - Importo(1220.004, 2)).Nullo());
+    EXPECT_TRUE((Importo(610, 2) - Importo(612, 2)).Negativo());
+    EXPECT_EQ((Importo(610, 2) - Importo(612, 2)).Assoluto(), Importo(2, 2));
+    EXPECT_LT(Importo(0.01, 2), Importo(0.02, 2));
+    // Amounts of other decimals meet at the finer one.
+    EXPECT_EQ(Importo(1000, 0) + Importo(0.5, 2), Importo(1000.5, 2));
+}
+
+TEST(ImportoTest, LettoInFormaItaliana) {
+    EXPECT_EQ(Importo::Leggi("1.234,56", 2), Importo(1234.56, 2));
+    EXPECT_EQ(Importo::Leggi("12.50", 2), Importo(12.5, 2));
+    EXPECT_EQ(Importo::Leggi("33,333", 2), Importo(33.33, 2));
+    EXPECT_EQ(Importo::Leggi("abc", 2), std::nullopt);
+    EXPECT_EQ(Importo::Leggi("", 2), std::nullopt);
+}
+
+} // namespace
+} // namespace bpx
