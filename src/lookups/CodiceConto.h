@@ -1,7 +1,7 @@
 // A code of the chart of accounts: group (2 characters), account (3) and sub-account (6), written
-// together with no separators, and the level it reaches. Filling what a user typed into this form, and
-// asking the chart how much of it exists, is NormConto's (NormConForm.h); this type only holds a code
-// already in that form and says what it is made of.
+// together with no separators, and the level it reaches; and the one rule that turns what a user typed
+// (1.5.23, 1 5, 01005000023) into that form and tells, with asterisks, how much of it exists in PCONTI.DB
+// (Normalizza; the windows reach it through TNormConForm::NormConto).
 #pragma once
 #include <optional>
 #include <string>
@@ -18,8 +18,14 @@ inline constexpr int LunghezzaCodiceSottoconto = 11;
 enum class LivelloConto { Mastro = 1, Conto = 2, Sottoconto = 3 };
 std::optional<LivelloConto> LivelloDaTipo(long long tipo);
 
+struct ContoNormalizzato;
+
 class CodiceConto {
 public:
+    // Normalises a typed code against the chart under lavoroDir. Throws TableError when PCONTI.DB cannot
+    // be opened.
+    static ContoNormalizzato Normalizza(const std::string &lavoroDir, const std::string &digitato);
+
     CodiceConto() = default;
     // Segments already filled to their width; an empty one adds nothing to the text.
     explicit CodiceConto(std::string mastro, std::string conto = {}, std::string sottoconto = {});
@@ -43,5 +49,27 @@ public:
 private:
     std::string m_mastro, m_conto, m_sottoconto;
 };
+
+
+// Fills one segment of an account code to its width: digits only -> zeros on the left, any other
+// non-empty text -> underscores on the right, empty stays empty. A longer segment is left as it is.
+std::string RiempiSegmento(const std::string &segmento, int larghezza);
+
+// What the chart makes of a typed code.
+struct ContoNormalizzato {
+    CodiceConto codice;                     // the filled segments the chart has (all three for a sub-account)
+    std::optional<LivelloConto> mancante;   // the first level the chart does not have
+    std::string descrizione;                // the sub-account's, when codice names one; otherwise empty
+
+    // The code as the user and the host see it, the missing level shown by asterisks:
+    // "01005000023", "01005******", "01***", "**".
+    std::string Testo() const;
+};
+
+// The three segments a typed code splits into (no filling): stops at a space, a dot or the end.
+struct SegmentiConto {
+    std::string mastro, conto, sottoconto;
+};
+SegmentiConto DividiCodiceConto(const std::string &codice);
 
 } // namespace bpx

@@ -10,7 +10,7 @@
 #include "common/Errors.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
-#include "lookups/NormConForm.h"
+#include "lookups/CodiceConto.h"
 #include "platform/ui/Dialogs.h"
 #include "posting/Sezione.h"
 #include "settings/DataModuleBrinaPX.h"
@@ -196,7 +196,9 @@ std::string TContabilizzaFattura::Normalizzato(const std::string &conto) const {
     if (conto.empty()) return conto;
     auto it = m_contiNormalizzati.find(conto);
     if (it == m_contiNormalizzati.end())
-        it = m_contiNormalizzati.emplace(conto, TNormConForm(m_dataModule).NormConto(conto).Testo()).first;
+        it = m_contiNormalizzati
+                 .emplace(conto, CodiceConto::Normalizza(m_dataModule.TabX().GetV("LavoroDir"), conto).Testo())
+                 .first;
     return it->second;
 }
 
