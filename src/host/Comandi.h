@@ -62,6 +62,9 @@ int ComandoPost(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 int ComandoScadenze(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 int ComandoLettere(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 int ComandoPubblica(const Opzioni &opzioni, std::optional<Libreria> &libreria);
+// bpx query: a query of the company's catalogue run in the query window and exported through its own
+// "&Esporta"; the window is the program's own, driven as the others by a script of the command's own.
+int ComandoQuery(const Opzioni &opzioni, std::optional<Libreria> &libreria);
 // The main job of the demo: the sales invoices of the demo year of the first sales series, analysed and
 // posted (bills included) in the batch posting window, with the summary on standard output.
 int ContabilizzaDemo(const std::string &home, std::optional<Libreria> &libreria);

@@ -172,7 +172,8 @@ EsitoFinestra EseguiLavoroFinestra(const std::string &home, std::uint32_t utente
     for (std::string &a : argomenti)
         if (a == "{finestra}") a = std::to_string(ProssimaFinestra(home));
     EsitoFinestra esito;
-    esito.stato = ChiamaEsportazione(home, lavoro.esportazione, utente, argomenti, libreria, false);
+    esito.stato = lavoro.apri ? lavoro.apri()
+                              : ChiamaEsportazione(home, lavoro.esportazione, utente, argomenti, libreria, false);
     esito.mostrata = guida.Mostrata();
     esito.memo = guida.Memo();
     esito.griglie = guida.Griglie();

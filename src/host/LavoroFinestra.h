@@ -9,6 +9,7 @@
 #include "settings/TabXForm.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ private:
 
 struct LavoroFinestra {
     std::string esportazione;             // the export that opens the window
+    // A window of the program's own query tool, which no export opens: the command opens it here and
+    // returns the exit status as a call would. Used instead of the export when given.
+    std::function<int()> apri;
     std::vector<std::string> argomenti;   // its arguments after the user; "{finestra}" is the window identifier
     std::string finestra;                 // the window's objectName
     std::vector<std::string> memo;        // objectNames of the memos whose text is kept as the window hides

@@ -40,6 +40,8 @@ void uso() {
                  "                               situazione dei fornitori con ritenuta\n"
                  "  bpx pubblica [--home DIR] [--utente N]\n"
                  "                               pubblica il magazzino sul sito web con le impostazioni dell'utente\n"
+                 "  bpx query [--home DIR] --numero N [--formato testo|paradox|dbf|xlsx] --file FILE\n"
+                 "                               esegue una query del catalogo e ne esporta la risposta\n"
                  "                               (bpx COMANDO --help: i dettagli, gli stati d'uscita)\n"
                  "  bpx sql [--home DIR] CARTELLA \"ISTRUZIONE\"\n"
                  "                               una SELECT sulle tabelle locali della cartella\n"
@@ -108,7 +110,7 @@ int main(int argc, char **argv) {
         // The commands that drive windows stop at the first signal where the work allows it, and end at
         // the second; the others keep the signals' default action.
         if (comando == "call" || comando == "gui" || comando == "post" || comando == "scadenze" ||
-            comando == "lettere" || comando == "pubblica")
+            comando == "lettere" || comando == "pubblica" || comando == "query")
             ChiudiFinestreAiSegnali();
         if (comando == "init") stato = ComandoInit(opzioni);
         else if (comando == "demo") stato = ComandoDemo(opzioni, libreria);
@@ -120,6 +122,7 @@ int main(int argc, char **argv) {
         else if (comando == "scadenze") stato = ComandoScadenze(opzioni, libreria);
         else if (comando == "lettere") stato = ComandoLettere(opzioni, libreria);
         else if (comando == "pubblica") stato = ComandoPubblica(opzioni, libreria);
+        else if (comando == "query") stato = ComandoQuery(opzioni, libreria);
         else {
             std::cerr << "Comando sconosciuto: " << comando << "\n";
             uso();

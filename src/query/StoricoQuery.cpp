@@ -69,6 +69,32 @@ StatoCaricamento StatoDaRighe(const Definizione &righe) {
     return s;
 }
 
+tables::TableDef DefinizioneStoQuer() {
+    tables::TableDef d;
+    d.fields = {{"Codice", tables::FieldType::Float, 0, false},
+                {"Titolo", tables::FieldType::String, 60, false},
+                {"Tabella", tables::FieldType::String, 12, false},
+                {"Percorso", tables::FieldType::String, 120, false}};
+    d.primaryKey = {"Codice"};
+    return d;
+}
+
+std::optional<VoceCatalogo> CercaNelCatalogo(const std::string &lavoroDir, double codice) {
+    Table t(joinPath(lavoroDir, kCartellaStoQuer), "STOQUER.DB");
+    if (!t.exists()) return std::nullopt;
+    t.open();
+    for (t.first(); !t.eof(); t.next()) {
+        if (t.fieldByName("Codice").asFloat() != codice) continue;
+        VoceCatalogo v;
+        v.codice = codice;
+        v.titolo = t.fieldByName("Titolo").asString();
+        v.tabella = t.fieldByName("Tabella").asString();
+        v.percorso = t.fieldByName("Percorso").asString();
+        return v;
+    }
+    return std::nullopt;
+}
+
 StoricoQuery::StoricoQuery(const std::string &lavoroDir)
     : m_stoInt(ApriTabellaStore(lavoroDir, kCartellaStoInt, "STOINT.DB", DefinizioneStoInt())),
       m_stoAsp(ApriTabellaStore(lavoroDir, kCartellaStoAsp, "STOASP.DB", DefinizioneStoAsp())) {}

@@ -51,6 +51,19 @@ struct AspettoColonna {
     int raggruppa = 0;
 };
 
+// One query of the catalogue (STOQUER.DB, never written by the query tool): its definition is stored under
+// the key (0, codice). percorso: the table's folder, absolute or relative to the data directory.
+struct VoceCatalogo {
+    double codice = 0;
+    std::string titolo, tabella, percorso;
+    ChiaveQuery chiave() const { return {0, codice}; }
+};
+
+inline constexpr const char *kCartellaStoQuer = "ARAQSTO\\STOQUER";
+tables::TableDef DefinizioneStoQuer();
+// The catalogue's entry of a code; nothing when the catalogue or the entry is missing.
+std::optional<VoceCatalogo> CercaNelCatalogo(const std::string &lavoroDir, double codice);
+
 class StoricoQuery {
 public:
     static constexpr const char *kCartellaStoInt = "ARAQSTO\\STOINT";

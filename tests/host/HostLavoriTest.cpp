@@ -3,12 +3,16 @@
 // job already running for the company, which names who runs it. (bpx pubblica, which needs a web site,
 // is tried with the web export's tests.)
 #include "host/demo/DemoInstallazione.h"
+#include "platform/formats/FileTabella.h"
+#include "platform/tables/Table.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -49,6 +53,13 @@ TEST(HostLavori, HelpAndBadCommandLines) {
         {"lettere fatture --anno 2024 --pdf x", 2, "Uso: bpx lettere"},
         {"pubblica subito", 2, "Uso: bpx pubblica"},
         {"pubblica --utente uno", 2, "Uso: bpx pubblica"},
+        {"query --help", 0, "Uso: bpx query"},
+        {"query --file x.txt", 2, "Uso: bpx query"},
+        {"query --numero 1", 2, "Uso: bpx query"},
+        {"query --numero uno --file x.txt", 2, "Numero di query non valido: uno"},
+        {"query --numero 1 --formato csv --file x.txt", 2, "Formato sconosciuto: csv"},
+        {"query --numero 1 --file NOMETROPPOLUNGO.TXT", 2, "al massimo 12 caratteri"},
+        {"query --numero 1 --file 'x\nclose'", 2, "Uso: bpx query"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.argomenti);
@@ -111,6 +122,69 @@ TEST(HostLavori, DueDatesAndLettersThroughTheirWindows) {
     }
 }
 
+// The demo's stored query 1 (the chart of accounts: code, description, nature) run in the query window
+// and exported through its "Esporta" in each format, each file read back; an unknown query number.
+TEST(HostLavori, AStoredQueryExportedInEachFormat) {
+    TempDir dir;
+    const std::string home = dir.path() + "/inst", out = dir.path() + "/out";
+    ASSERT_EQ(esegui(programma() + " init " + q(home)).stato, 0);
+    bpx::tables::Table pconti(bpx::demo::Percorsi(home).lavoroDir + "PCONTI", "PCONTI.DB");
+    pconti.open();
+    const size_t conti = static_cast<size_t>(pconti.recordCount());
+    pconti.close();
+    ASSERT_GT(conti, 0u);
+    const std::string righe = "Righe della risposta: " + std::to_string(conti);
+    struct Caso {
+        std::string formato, file, messaggio;
+    };
+    for (const Caso &c : {Caso{"testo", "CONTI.TXT", "EXPORT SU FILE TERMINATO !!!"},
+                          Caso{"paradox", "CONTI.DB", "EXPORT SU TABELLA IN FORMATO PARADOX TERMINATO !!!"},
+                          Caso{"dbf", "CONTI.DBF", "EXPORT SU TABELLA IN FORMATO DBF TERMINATO !!!"},
+                          Caso{"xlsx", "CONTI.XLSX", "EXPORT SU FILE EXCEL TERMINATO !!!"}}) {
+        SCOPED_TRACE(c.formato);
+        const std::string file = out + "/" + c.file;
+        const Esito e = esegui(programma() + " query --numero 1 --formato " + c.formato + " --file " + q(file) +
+                               " --home " + q(home));
+        EXPECT_EQ(e.stato, 0) << e.out << e.err;
+        size_t dove = 0;
+        for (const std::string &riga : {std::string("Query 1: Piano dei conti (PCONTI.DB), ditta DEMO"), righe,
+                                        std::string("Colonne della risposta: 3"),
+                                        "File scritto: " + file + " (" + c.formato + ")",
+                                        std::string("Esportazione terminata")}) {
+            dove = e.out.find(riga + "\n", dove);
+            ASSERT_NE(dove, std::string::npos) << riga << "\n" << e.out;
+        }
+        EXPECT_TRUE(contiene(e.err, "[message] " + c.messaggio + "\n")) << e.err;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        if (c.formato == "testo") {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<std::string> linee;
+            for (std::string l; std::getline(in, l);) linee.push_back(l);
+            ASSERT_EQ(linee.size(), conti + 1);
+            EXPECT_EQ(linee[0], "Codice;Descrizione;Natura;\r");
+        } else if (c.formato == "paradox") {
+            const bpx::formats::TabellaLetta t = bpx::formats::LeggiParadox(file);
+            EXPECT_EQ(t.righe.size(), conti);
+            ASSERT_EQ(t.definizione.fields.size(), 3u);
+            EXPECT_EQ(t.definizione.fields[1].name, "Descrizione");
+        } else if (c.formato == "dbf") {
+            DBFHandle h = DBFOpen(file.c_str(), "rb");
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(DBFGetFieldCount(h), 3);
+            EXPECT_EQ(DBFGetRecordCount(h), static_cast<int>(conti));
+            DBFClose(h);
+        } else {
+            std::string foglio;
+            ASSERT_EQ(bpx::test::runCommand("unzip -p " + q(file) + " xl/worksheets/sheet1.xml", &foglio), 0);
+            EXPECT_TRUE(contiene(foglio, "<dimension ref=\"A1:C" + std::to_string(conti + 1) + "\"/>")) << foglio;
+        }
+    }
+    const Esito e = esegui(programma() + " query --numero 7 --file " + q(out + "/X.TXT") + " --home " + q(home));
+    EXPECT_EQ(e.stato, 1) << e.out << e.err;
+    EXPECT_TRUE(contiene(e.err, "la query numero 7 non è nel catalogo delle query della ditta DEMO")) << e.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/X.TXT"));
+}
+
 // A job already running for the company (its lock held) is not started again; the refusal names who
 // holds it, as the holder wrote it.
 TEST(HostLavori, AJobAlreadyRunningIsNotStartedAgain) {
@@ -125,7 +199,8 @@ TEST(HostLavori, AJobAlreadyRunningIsNotStartedAgain) {
     };
     for (const Caso &c : {Caso{"scadenze", "scadenze --linea FT1 --da 01/01/2024 --a 31/12/2024"},
                           Caso{"lettere-agenti", "lettere agenti --anno 2024 --pdf " + q(dir.path() + "/pdf")},
-                          Caso{"pubblica", "pubblica"}}) {
+                          Caso{"pubblica", "pubblica"},
+                          Caso{"query", "query --numero 1 --file " + q(dir.path() + "/X.TXT")}}) {
         SCOPED_TRACE(c.lavoro);
         const std::string blocco = cartella + "/" + c.lavoro + ".lock";
         const int fd = open(blocco.c_str(), O_RDWR | O_CREAT, 0600);

@@ -13,6 +13,7 @@
 #include "host/demo/StruttureTabelle.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "query/StoricoQuery.h"
 #include "settings/TabXForm.h"
 
 #include <algorithm>
@@ -817,6 +818,28 @@ void riempiTabella(const std::string &lavoroDir, const TabellaLocale &t, const s
     tabella.close();
 }
 
+// A stored query of the catalogue, ready for the query tool and bpx query: the chart of accounts, its
+// codes, descriptions and natures.
+void creaCatalogoQuery(const std::string &lavoroDir) {
+    tables::Table catalogo(joinPath(lavoroDir, query::kCartellaStoQuer), "STOQUER.DB");
+    makeDirectories(catalogo.directory());
+    catalogo.createTable(query::DefinizioneStoQuer());
+    catalogo.open(true);
+    catalogo.append();
+    catalogo.fieldByName("Codice").setValue(Value{1.0});
+    catalogo.fieldByName("Titolo").setValue(Value{std::string("Piano dei conti")});
+    catalogo.fieldByName("Tabella").setValue(Value{std::string("PCONTI.DB")});
+    catalogo.fieldByName("Percorso").setValue(Value{std::string("PCONTI")});
+    catalogo.post();
+    catalogo.close();
+
+    query::Definizione righe = query::DefinizioneDaCampi(TabellaLocaleDi("PCONTI").struttura().fields);
+    for (query::RigaDefinizione &r : righe)
+        r.mostra = r.nome == "Codice" || r.nome == "Descrizione" || r.nome == "Natura" ? 1 : 0;
+    query::StoricoQuery storico(lavoroDir);
+    storico.Salva(query::ChiaveQuery{0, 1}, righe);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -935,6 +958,7 @@ RiepilogoDemo CreaTabelleLocali(const std::string &lavoroDir, Contenuto contenut
         riempiTabella(lavoroDir, t, righe);
         r.aggiungi(t.file, long(righe.size()));
     }
+    if (m) creaCatalogoQuery(lavoroDir);
     return r;
 }
 
