@@ -1,6 +1,8 @@
 // The choice of a saved catalogue query (STOQUER.DB) whose answer stands in for a table of a
 // side-by-side block.
 #pragma once
+#include "query/StoricoQuery.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -10,11 +12,6 @@
 namespace bpx::query {
 
 class GrigliaSemplice;
-
-struct VoceCatalogo {
-    double codice = 0;
-    std::string titolo, tabella, percorso;
-};
 
 class TRQueryForm : public QDialog {
 public:
