@@ -2,6 +2,7 @@
 
 #include "agents/FinestreStampe.h"
 #include "agents/GrigliaStampe.h"
+#include "platform/ui/Keys.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/PosizioneFinestra.h"
 #include "settings/TabXForm.h"
@@ -25,6 +26,9 @@ FinestraElencoAnnuale::FinestraElencoAnnuale(QWidget *owner, TDataModuleBrinaPX 
     auto *riga = new QHBoxLayout;
     QPushButton *bottoneAnno = Bottone(this, "ButtonAnno", "Anno di riferimento", riga);
     m_editAnno = CampoTesto(this, "EditAnno", 4);
+    // The button only leads to its field: the window opens with the focus in the year, so that a year
+    // typed at once is taken.
+    bottoneAnno->setFocusPolicy(Qt::NoFocus);
     connect(bottoneAnno, &QPushButton::clicked, m_editAnno, [this] { m_editAnno->setFocus(); });
     riga->addWidget(m_editAnno);
     riga->addStretch();
@@ -47,7 +51,9 @@ void FinestraElencoAnnuale::completa(tables::Table &elenco, const char *nomeGrig
     m_griglia->collega(&elenco);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_griglia, 1);
     resize(640, 480);
-    CentraSulloSchermo(this);
+    setTabOrder(m_editAnno, m_griglia);
+    m_editAnno->setFocus();
+    ui::closeOnEscape(this);
     RipristinaPosizione(this, store().GetNumUser(), m_situazione, store().IBDatabase1(),
                         TDataModuleBrinaPX::CodiceProgetto);
 }

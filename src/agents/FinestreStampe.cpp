@@ -3,11 +3,9 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <exception>
 
@@ -39,13 +37,6 @@ QHBoxLayout *BottoniOkCancel(QDialog *dialogo) {
     QObject::connect(ok, &QPushButton::clicked, dialogo, &QDialog::accept);
     QObject::connect(annulla, &QPushButton::clicked, dialogo, &QDialog::reject);
     return riga;
-}
-
-void CentraSulloSchermo(QWidget *finestra) {
-    if (QScreen *schermo = QGuiApplication::primaryScreen()) {
-        const QRect area = schermo->availableGeometry();
-        finestra->move(area.center() - QPoint(finestra->width() / 2, finestra->height() / 2));
-    }
 }
 
 void EseguiAzione(const std::function<void()> &azione) {

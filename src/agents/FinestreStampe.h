@@ -19,7 +19,6 @@ QLineEdit *CampoTesto(QWidget *padre, const char *nome, int lunghezzaMassima);
 QPushButton *Bottone(QWidget *padre, const char *nome, const char *testo, QBoxLayout *riga = nullptr);
 // "OK" (default, accepts) and "Cancel" (rejects), right-aligned.
 QHBoxLayout *BottoniOkCancel(QDialog *dialogo);
-void CentraSulloSchermo(QWidget *finestra);
 // Runs the action; an error it raises is shown in an error box with its text.
 void EseguiAzione(const std::function<void()> &azione);
 // Appends the row typed in a new-row dialog; a value that does not fit (or a key already there) is

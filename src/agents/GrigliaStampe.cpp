@@ -1,6 +1,7 @@
 #include "agents/GrigliaStampe.h"
 
 #include "common/ItalianFormat.h"
+#include "platform/ui/GridColumns.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -50,9 +51,12 @@ void GrigliaStampe::impostaColonne(const std::vector<ColonnaGriglia> &colonne) {
     m_delegato->setFormati(std::move(formati));
     if (!m_modello) return;
     m_modello->setColumns(std::move(campi));
-    const int carattere = fontMetrics().averageCharWidth();
+    // A width in characters holds, but never cuts the title; the others fit their titles and contents.
+    ui::ColumnFitter *adatta = ui::ColumnFitter::of(this);
+    adatta->clearRules();
     for (std::size_t i = 0; i < colonne.size(); ++i)
-        if (colonne[i].caratteri > 0) setColumnWidth(static_cast<int>(i), colonne[i].caratteri * carattere + 8);
+        if (colonne[i].caratteri > 0) adatta->setCharacters(static_cast<int>(i), colonne[i].caratteri);
+    if (isVisible()) adatta->fit();
 }
 
 void GrigliaStampe::ricarica() {

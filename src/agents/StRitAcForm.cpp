@@ -6,6 +6,7 @@
 #include "agents/TabelleStampa.h"
 #include "common/ItalianFormat.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/PosizioneFinestra.h"
 #include "settings/TabXForm.h"
@@ -183,7 +184,7 @@ TStRitAcForm::TStRitAcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const
     layout->addLayout(griglie, 1);
 
     resize(1009, 619);
-    CentraSulloSchermo(this);
+    ui::closeOnEscape(this);
     TTabXForm &store = dataModule.TabX();
     RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::StRitAc),
                         store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
@@ -219,6 +220,11 @@ std::optional<PeriodoPagamenti> TStRitAcForm::controllaDate(bool erroriInBox) {
     if (!al) {
         segnala("Errore impostazione data finale elaborazione!");
         m_dataFinale->setFocus();
+        return std::nullopt;
+    }
+    if (*dal > *al) {
+        segnala(kDateInvertite);
+        m_dataIniziale->setFocus();
         return std::nullopt;
     }
     return PeriodoPagamenti{*dal, *al, m_senzaData->isChecked()};

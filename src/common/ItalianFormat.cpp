@@ -5,6 +5,7 @@
 #include "common/Arrotonda.h"
 #include "common/Date.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -54,6 +55,8 @@ std::string formatNumber(double value, const std::string &pattern) {
     if (pattern == "0") return fixed(value, 0, false);
     return formatFloat(value);
 }
+
+std::string formatAmount(double value, int decimals) { return fixed(value, std::max(decimals, 0), true); }
 
 std::string formatFloat(double value) {
     if (value == 0) return "0";

@@ -15,6 +15,9 @@ class Date;
 //   ",0"    no decimals with thousands separators, "0" for 0
 //   "0.00"  two decimals, no thousands separators
 std::string formatNumber(double value, const std::string &pattern);
+// An amount as grids show it: thousands separators and exactly the document's decimals (2 in euro,
+// 0 in lire), rounded as Arrotonda rounds; "0,00" (or "0") for zero.   (2146.2, 2) -> "2.146,20"
+std::string formatAmount(double value, int decimals);
 
 // The shortest text that reads back as the same double, with "," as decimal separator and no
 // thousands separators ("12,5", "22", "-0,01"): how a float field reads as text.
@@ -40,5 +43,9 @@ std::optional<long long> parseInteger(const std::string &text);
 
 std::string formatDate(const Date &date);                          // "dd/MM/yyyy", empty for no date
 std::optional<Date> parseDate(const std::string &text);            // Date::parseItalian
+
+// What a range of dates whose start follows its end is told: analysed, it would silently find nothing.
+inline constexpr const char *kDateInvertite =
+    "La data iniziale è successiva alla data finale: per proseguire si prega di correggere le date";
 
 } // namespace bpx

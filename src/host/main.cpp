@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
@@ -104,6 +105,8 @@ int main(int argc, char **argv) {
         bpx::ui::prepareRuntimeFolder();
         QApplication app(argc, argv);
         QApplication::setApplicationName("BrinaPX");
+        // The host speaks Italian in Qt's own dialogs too, for as long as it runs.
+        bpx::ui::installItalianQtTexts(&app);
         // The process's automation runner is the host's: the library, loaded later, finds it and uses it.
         bpx::ui::Automation::setFailureHandler(AutomazioneFallita);
         bpx::ui::ensureApplication();

@@ -3,13 +3,17 @@
 // the working table while a run rewrites it and shows the new list when the run ends.
 #include "instalments/GenScadForm.h"
 
+#include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "instalments/GenerazioneScadenze.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/TableModel.h"
 #include "settings/DataModuleBrinaPX.h"
+#include "settings/PosizioneFinestra.h"
 #include "settings/TabXForm.h"
 
 #include <QCheckBox>
@@ -60,7 +64,11 @@ TGenScadForm::TGenScadForm(TDataModuleBrinaPX &dataModule, GenereFatture genere,
     m_generazione = std::make_unique<GenerazioneScadenze>(dataModule, genere);
     m_model = new ui::TableModel(&m_generazione->GenScad(), this);
     std::vector<ui::GridColumn> colonne;
-    for (const auto &campo : m_generazione->GenScad().definition().fields) colonne.push_back({campo.name, {}});
+    for (const auto &campo : m_generazione->GenScad().definition().fields) {
+        colonne.push_back({campo.name, {}});
+        if (campo.name == "TotaleDaPagare" || campo.name == "TotaleIva")
+            colonne.back().amountDecimals = ui::decimalsOfDocumentDated("DataDocumento");
+    }
     m_model->setColumns(colonne);
     m_grid->setTableModel(m_model);
 
@@ -68,6 +76,12 @@ TGenScadForm::TGenScadForm(TDataModuleBrinaPX &dataModule, GenereFatture genere,
     for (const std::string &linea : m_generazione->Linee()) m_comboLinea->addItem(qs(linea));
     const QString ultima = qs(store.GetV(ParametroUltimaLinea(genere)));
     m_comboLinea->setCurrentIndex(ultima.isEmpty() ? -1 : m_comboLinea->findText(ultima, Qt::MatchExactly));
+    RipristinaPosizione(this, store.GetNumUser(), situazione(), store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+}
+
+int TGenScadForm::situazione() const {
+    return static_cast<int>(m_genere == GenereFatture::Vendite ? TDataModuleBrinaPX::Situazione::GenScad
+                                                               : TDataModuleBrinaPX::Situazione::GenScadCar);
 }
 
 TGenScadForm::~TGenScadForm() {
@@ -129,6 +143,7 @@ void TGenScadForm::costruisci() {
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName("GridGenScad");
+    ui::ColumnFitter::of(m_grid);
     principale->addWidget(m_grid, 3);
 
     auto *stato = new QHBoxLayout();
@@ -154,6 +169,7 @@ void TGenScadForm::costruisci() {
     setTabOrder(m_comboLinea, m_checkEscludiSpese);
     setTabOrder(m_checkEscludiSpese, m_buttonAnalizza);
     resize(900, 600);
+    ui::closeOnEscape(this, [this] { return m_inCorso; });
 }
 
 std::string TGenScadForm::LineaScelta() const { return m_comboLinea->currentText().toStdString(); }
@@ -225,7 +241,14 @@ void TGenScadForm::ButtonAnalizzaClick() {
     if (messaggio) {
         ui::showMessage(*messaggio);
         // The boxes keep what the user typed; the focus goes where the correction is.
-        (m_editDataIniziale->text().trimmed().isEmpty() ? m_editDataIniziale : m_editDataFinale)->setFocus();
+        const auto dal = parseDate(m_editDataIniziale->text().trimmed().toStdString());
+        const auto al = parseDate(m_editDataFinale->text().trimmed().toStdString());
+        QLineEdit *campo = !dal ? m_editDataIniziale
+                           : !al ? m_editDataFinale
+                           : *dal > *al ? m_editDataIniziale
+                                        : m_editNumIniziale;   // the dates are right: a number was not found
+        campo->setFocus();
+        campo->selectAll();
     }
 }
 
@@ -275,6 +298,12 @@ void TGenScadForm::closeEvent(QCloseEvent *event) {
     }
     if (!m_chiusa) {
         m_chiusa = true;
+        try {
+            TTabXForm &store = m_dataModule.TabX();
+            SalvaPosizione(this, store.GetNumUser(), situazione(), store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+        } catch (const std::exception &e) {
+            ui::showError(e.what());
+        }
         try {
             m_generazione->Chiudi(LineaScelta());
         } catch (const std::exception &e) {

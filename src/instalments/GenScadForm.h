@@ -47,6 +47,7 @@ protected:
 
 private:
     void costruisci();
+    int situazione() const;   // of its place in STOPOS1
     void mostraMemo();
     void inCorso(bool attivo);
     // Progress of a run: the counter and the events of the window; false once the user closed it.

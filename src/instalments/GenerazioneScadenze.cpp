@@ -219,6 +219,7 @@ std::optional<std::string> GenerazioneScadenze::AnalizzaFatture(const RichiestaA
                                                                  const Avanzamento &avanzamento) {
     const std::optional<Date> dal = parseDate(trim(r.dataIniziale)), al = parseDate(trim(r.dataFinale));
     if (!dal || !al) return std::string("Per proseguire si prega di impostare correttamente le date");
+    if (*dal > *al) return std::string(kDateInvertite);
     const Sorgenti s = sorgenti(m_genere);
     const std::string numeroIniziale = trim(r.numeroIniziale), numeroFinale = trim(r.numeroFinale);
 

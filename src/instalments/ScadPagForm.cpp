@@ -13,6 +13,7 @@
 #include "instalments/RicercaVortel.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/TableModel.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
@@ -120,9 +121,17 @@ public:
     bool euro = false;
 
     QVariant data(const QModelIndex &index, int role) const override {
+        const std::string campo = fieldOfColumn(index.column());
+        // The yes/no fields read as the boxes of the editor above, not as 0 and 1.
+        if (campo == "EmessaRichPagamento" || campo == "Pagato" || campo == "Contabilizzato") {
+            if (role == Qt::CheckStateRole) {
+                const QString testo = ui::TableModel::data(index, Qt::DisplayRole).toString();
+                return static_cast<int>(testo.isEmpty() || testo == "0" ? Qt::Unchecked : Qt::Checked);
+            }
+            if (role == Qt::DisplayRole) return QString();
+        }
         QVariant valore = ui::TableModel::data(index, role);
         if (!euro || role != Qt::DisplayRole || !index.isValid()) return valore;
-        const std::string campo = fieldOfColumn(index.column());
         const std::string testo = s(valore.toString());
         if (campo == "Importo") {
             if (const auto n = parseNumber(testo)) return q(testoImporto(*n, true, false));
@@ -493,6 +502,7 @@ void TScadPagForm::CaricaTabScadTmp() {
                            {"CodiceNSBanca", "Ns.Banca"}});
     m_griglia->setTableModel(m_modello);
     m_griglia->horizontalHeader()->setStretchLastSection(true);
+    ui::ColumnFitter::of(m_griglia);
     CaricaEditori();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TableModel.h"
+#include "platform/ui/WindowPlace.h"
 #include "query/AraQueryForm.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
@@ -280,9 +281,8 @@ QHBoxLayout *TRicercaBaseForm::creaPulsantiChiusura() {
 void TRicercaBaseForm::collocaSulloSchermo() {
     if (famiglia().membro == MembroRicerca::CodIva) {
         move(112, 84);   // the VAT window keeps its own place
-    } else if (QScreen *schermo = QGuiApplication::primaryScreen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    } else {
+        ui::centreOnScreen(this);
     }
 }
 
@@ -453,8 +453,7 @@ void TRicercaBaseForm::ButtonCappottaClick() {
         form->setSchedaApertura(true);
         form->setLavoroDir(m_dataModule.TabX().GetV("LavoroDir"));
         form->resize(800, 600);
-        if (QScreen *schermo = QGuiApplication::primaryScreen())
-            form->move(schermo->availableGeometry().center() - QPoint(400, 300));
+        ui::centreOnScreen(form.get());
         form->exec();
     });
 }

@@ -142,6 +142,7 @@ std::optional<std::string> AnalisiFatture::VerificaFiltro(const ParametriContabi
                                                           const FiltroFatture &f) const {
     if (!parseDate(trim(f.DataIniziale))) return "Per proseguire si prega di impostare correttamente la data iniziale";
     if (!parseDate(trim(f.DataFinale))) return "Per proseguire si prega di impostare correttamente la data finale";
+    if (*parseDate(trim(f.DataIniziale)) > *parseDate(trim(f.DataFinale))) return std::string(kDateInvertite);
     if (trim(p.Linea).empty())
         return std::string(m_acquisti ? "Specificare una linea fatture carico" : "Specificare una linea fatture");
     if (trim(f.NumIniziale).empty() != trim(f.NumFinale).empty())

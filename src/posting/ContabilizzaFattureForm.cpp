@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/TableModel.h"
 #include "posting/AnalisiFatture.h"
 #include "posting/ControlloScadenze.h"
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -194,6 +196,7 @@ void TContabilizzaFattureForm::costruisci() {
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName("DBGrid1");
+    ui::ColumnFitter::of(m_grid);
     principale->addWidget(m_grid, 3);
     m_memoRiepilogo = new QPlainTextEdit(this);
     m_memoRiepilogo->setObjectName("MemoRiepilogo");
@@ -205,6 +208,9 @@ void TContabilizzaFattureForm::costruisci() {
     m_buttonChiudi = new QPushButton("Ch&iudi", this);
     m_buttonChiudi->setObjectName("ButtonChiudi");
     m_buttonChiudi->setAutoDefault(false);
+    // "Data &iniziale" and "Ch&iudi" share Alt+I: the key leads to the date, where the hands are, and
+    // the window closes with its button or Escape.
+    m_buttonChiudi->setShortcut(QKeySequence());
     fondo->addWidget(m_buttonChiudi);
     principale->addLayout(fondo);
 
@@ -271,8 +277,8 @@ void TContabilizzaFattureForm::Inizializzazione() {
                          {lf::kRagSoc, "Rag. soc."},
                          {lf::kCausale1, "Causale"},
                          {lf::kCausale2, "Causale eff."},
-                         {lf::kTotaleDaPagare, "Da pagare"},
-                         {lf::kTotaleRate, "Tot. rate"}});
+                         {lf::kTotaleDaPagare, "Da pagare", ui::decimalsOfDocumentDated(lf::kDataDocumento)},
+                         {lf::kTotaleRate, "Tot. rate", ui::decimalsOfDocumentDated(lf::kDataDocumento)}});
     m_grid->setTableModel(m_model);
     m_grid->reloadFromTable();
     m_riepilogo.clear();
@@ -403,7 +409,10 @@ void TContabilizzaFattureForm::AnalizzaFattureButtonClick() {
         mostraConteggio(n);
         QCoreApplication::processEvents();
     });
-    if (!fatta) return;
+    if (!fatta) {
+        TornaAlCampoErrato();
+        return;
+    }
     m_riepilogo = m_analisi->Riepilogo();
     mostraRiepilogo();
     mostraConteggio(m_analisi->Elaborate());
@@ -436,6 +445,7 @@ void TContabilizzaFattureForm::ButtonAnalisiScadenzeClick() {
     const FiltroFatture filtro = Filtro();
     if (auto errore = ControlloScadenze::VerificaFiltro(filtro)) {
         ui::showWarning(*errore);
+        TornaAlCampoErrato();
         return;
     }
     ControlloScadenze controllo(m_dataModule, m_acquisti);
@@ -446,6 +456,24 @@ void TContabilizzaFattureForm::ButtonAnalisiScadenzeClick() {
     }
     TMemoScadForm esito(anomalie, this);
     esito.exec();
+}
+
+void TContabilizzaFattureForm::TornaAlCampoErrato() {
+    // The filter's checks in their order: the first field they would refuse is the one to correct.
+    const auto data = [](QLineEdit *e) { return parseDate(trim(ss(e->text()))); };
+    const auto vuoto = [](QLineEdit *e) { return trim(ss(e->text())).empty(); };
+    QWidget *campo = nullptr;
+    if (!data(m_editDataIniziale)) campo = m_editDataIniziale;
+    else if (!data(m_editDataFinale)) campo = m_editDataFinale;
+    else if (*data(m_editDataIniziale) > *data(m_editDataFinale)) campo = m_editDataIniziale;
+    else if (trim(ss(m_comboLineaFatt->currentText())).empty()) campo = m_comboLineaFatt;
+    else if (vuoto(m_editNumIniziale) != vuoto(m_editNumFinale))
+        campo = vuoto(m_editNumIniziale) ? m_editNumIniziale : m_editNumFinale;
+    else if (m_acquisti && vuoto(m_editForIniziale) != vuoto(m_editForFinale))
+        campo = vuoto(m_editForIniziale) ? m_editForIniziale : m_editForFinale;
+    if (!campo || !campo->isEnabled()) return;
+    campo->setFocus(Qt::OtherFocusReason);
+    if (auto *e = qobject_cast<QLineEdit *>(campo)) e->selectAll();
 }
 
 void TContabilizzaFattureForm::ButtonHelpClick() {

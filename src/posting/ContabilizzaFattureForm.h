@@ -74,6 +74,8 @@ private:
     void mostraRiepilogo();
     void mostraConteggio(long long n);
     void occupato(bool si);
+    // After the filter's warning: the focus goes to the field that was refused.
+    void TornaAlCampoErrato();
     QWidget *rigaConBottone(const char *nomeBottone, const char *didascalia, QWidget *campo);
 
     TDataModuleBrinaPX &m_dataModule;

@@ -21,6 +21,7 @@ ControlloScadenze::ControlloScadenze(TDataModuleBrinaPX &dataModule, bool acquis
 std::optional<std::string> ControlloScadenze::VerificaFiltro(const FiltroFatture &filtro) {
     if (!parseDate(trim(filtro.DataIniziale)) || !parseDate(trim(filtro.DataFinale)))
         return "Per proseguire si prega di impostare correttamente le date";
+    if (*parseDate(trim(filtro.DataIniziale)) > *parseDate(trim(filtro.DataFinale))) return std::string(kDateInvertite);
     if (trim(filtro.NumIniziale).empty() != trim(filtro.NumFinale).empty())
         return "Per proseguire si prega di impostare correttamente i numeri documento";
     return std::nullopt;

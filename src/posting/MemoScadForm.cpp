@@ -1,11 +1,11 @@
 #include "posting/MemoScadForm.h"
 
-#include <QGuiApplication>
+#include "platform/ui/WindowPlace.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace bpx {
@@ -33,10 +33,7 @@ TMemoScadForm::TMemoScadForm(const std::vector<std::string> &anomalie, QWidget *
     fondo->addWidget(chiudi);
     l->addLayout(fondo);
     connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
-    if (QScreen *schermo = QGuiApplication::primaryScreen()) {
-        const QRect area = schermo->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    ui::centreOnScreen(this);
 }
 
 std::string TMemoScadForm::Testo() const { return m_memoAnomalie->toPlainText().toStdString(); }

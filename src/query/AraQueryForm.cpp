@@ -9,6 +9,7 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/InputDialogs.h"
 #include "query/DialoghiQuery.h"
 #include "query/TabellaLavoroQuery.h"
@@ -297,6 +298,11 @@ QWidget *TAraQueryForm::creaPannelloDefinizione() {
     m_modelloDef = new ModelloDefinizione(m_righe, this);
     m_modelloDef->modifica = [this](int r, const std::string &c) { ModificaCondizione(r, c); };
     m_grigliaDef->setModel(m_modelloDef);
+    // "Condizione" takes what the grid has left once it is laid out: (width - 230) / 8 + 1 characters.
+    ui::ColumnFitter::of(m_grigliaDef)->setRule(3, [](const QTableView &griglia) {
+        const int caratteri = (griglia.width() - 230) / 8 + 1;
+        return std::max(caratteri, 4) * std::max(griglia.fontMetrics().averageCharWidth(), 1);
+    });
     m_grigliaDef->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grigliaDef->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed);
@@ -712,13 +718,13 @@ void TAraQueryForm::MostraRisposta() {
 void TAraQueryForm::ApplicaVisteRisposta() {
     RispostaQuery &r = m_motore->TabRispTmp();
     QHeaderView *intestazione = m_grigliaRisp->horizontalHeader();
-    const QFontMetrics metrica(m_grigliaRisp->font());
-    const int carattere = std::max(metrica.averageCharWidth(), 1);
     std::vector<int> ordine(static_cast<size_t>(r.numeroColonne()));
+    ui::ColumnFitter *adatta = ui::ColumnFitter::of(m_grigliaRisp);
+    adatta->clearRules();
     for (int c = 0; c < r.numeroColonne(); ++c) {
         const VistaColonna &v = r.viste()[static_cast<size_t>(c)];
         m_grigliaRisp->setColumnHidden(c, !v.visibile);
-        m_grigliaRisp->setColumnWidth(c, std::clamp(v.dim, 2, 80) * carattere + 8);
+        adatta->setCharacters(c, std::clamp(v.dim, 2, 80));
         ordine[static_cast<size_t>(c)] = c;
     }
     std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) {
@@ -842,9 +848,15 @@ void TAraQueryForm::MostraScheda(bool mostra) {
     }
     m_modelloScheda->imposta(std::move(righe));
     MostraModelloRisposta(m_modelloScheda);
-    const QFontMetrics metrica(m_grigliaRisp->font());
-    m_grigliaRisp->setColumnWidth(0, 27 * std::max(metrica.averageCharWidth(), 1) / 2 + 16);
-    m_grigliaRisp->setColumnWidth(1, ((m_grigliaRisp->width() - 270) / 8 + 1) * std::max(metrica.averageCharWidth(), 1));
+    // "Dato" takes what the grid has left once it is laid out: (width - 270) / 8 + 1 characters.
+    ui::ColumnFitter *adatta = ui::ColumnFitter::of(m_grigliaRisp);
+    adatta->clearRules();
+    adatta->setRule(0, [](const QTableView &griglia) {
+        return 27 * std::max(griglia.fontMetrics().averageCharWidth(), 1) / 2 + 16;
+    });
+    adatta->setRule(1, [](const QTableView &griglia) {
+        return ((griglia.width() - 270) / 8 + 1) * std::max(griglia.fontMetrics().averageCharWidth(), 1);
+    });
     m_scheda = true;
 }
 
@@ -882,16 +894,7 @@ void TAraQueryForm::ButtonChiudiClick() {
 
 void TAraQueryForm::reject() { ButtonChiudiClick(); }
 
-void TAraQueryForm::RicalcolaLarghezzaCondizione() {
-    const QFontMetrics metrica(m_grigliaDef->font());
-    const int caratteri = (m_grigliaDef->width() - 230) / 8 + 1;
-    m_grigliaDef->setColumnWidth(3, std::max(caratteri, 4) * std::max(metrica.averageCharWidth(), 1));
-}
-
-void TAraQueryForm::resizeEvent(QResizeEvent *event) {
-    QDialog::resizeEvent(event);
-    RicalcolaLarghezzaCondizione();
-}
+void TAraQueryForm::RicalcolaLarghezzaCondizione() { ui::ColumnFitter::of(m_grigliaDef)->fit(); }
 
 std::string TAraQueryForm::CampoRispostaCorrente(const std::string &campo) const {
     const RispostaQuery &r = m_motore->TabRispTmp();

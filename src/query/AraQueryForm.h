@@ -117,7 +117,6 @@ public:
     bool memoEstesi() const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void reject() override;
 
 private:

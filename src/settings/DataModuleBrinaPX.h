@@ -16,7 +16,10 @@ class TDataModuleBrinaPX {
 public:
     static constexpr int CodiceProgetto = 503;
     enum class Situazione {
-        ContabilizzaFatture = 1, Conto = 2, StRitAc = 3, Libera4 = 4, Libera5 = 5, Rappres = 6, Enasarc = 7
+        ContabilizzaFatture = 1, Conto = 2, StRitAc = 3, Libera4 = 4, Libera5 = 5, Rappres = 6, Enasarc = 7,
+        // Windows whose place the product did not keep; numbers after its own, so that no row of the
+        // host's (4, 5) is ever overwritten.
+        GenScad = 8, GenScadCar = 9, ExpMagPXWeb = 10
     };
 
     explicit TDataModuleBrinaPX(TTabXForm &store);

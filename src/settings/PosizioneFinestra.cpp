@@ -1,7 +1,10 @@
 // Window positions in STOPOS1 (one row per project, situation and user): read at the end of a window's
-// initialisation, written when it closes, and only when something changed. Each operation runs in a
+// initialisation (a window without one opens centred), written when it closes, and only when something
+// changed. Each operation runs in a
 // transaction of its own, ended on every path.
 #include "settings/PosizioneFinestra.h"
+
+#include "platform/ui/WindowPlace.h"
 
 #include <QWidget>
 
@@ -77,6 +80,10 @@ void RipristinaPosizione(QWidget *finestra, std::uint32_t utente, int situazione
     if (auto g = LeggiPosizione(db, utente, situazione, progetto)) {
         finestra->move(g->x, g->y);
         finestra->resize(g->larghezza, g->altezza);
+        // Remembered on another screen, or on a larger one: it opens where it can be seen whole.
+        ui::keepOnScreen(finestra);
+    } else {
+        ui::centreOnScreen(finestra);
     }
 }
 

@@ -15,6 +15,14 @@ namespace bpx {
 namespace {
 constexpr const char *kUserAgentClient1 = "Mozilla/3.0 (compatible; Indy Library)";
 constexpr const char *kAcceptClient1 = "Accept: text/html, */*";
+// The line after "Connessione assente": which server was tried and what the user can check.
+std::string CosaControllare(const net::FtpSettings &impostazioni, const net::Outcome &esito) {
+    std::string riga = "Server FTP " + impostazioni.host + " porta " + std::to_string(impostazioni.port);
+    if (!esito.message.empty()) riga += " (" + esito.message + ")";
+    return riga + ": controllare indirizzo e porta del server FTP nelle impostazioni, utente e password, "
+                  "la connessione di rete e che il server sia attivo";
+}
+
 } // namespace
 
 TAraWebForm::TAraWebForm(std::function<void()> tieniVivo) : m_tieniVivo(std::move(tieniVivo)) {}
@@ -60,6 +68,7 @@ bool TAraWebForm::Connetti(const Memo &memo) {
         m_sessione->setCommandLog([memo](const std::string &comando) { memo(comando); });
         const net::Outcome esito = m_sessione->connect();
         memo(esito.ok() ? "Connessione effettuata" : "Connessione assente");
+        if (!esito.ok() && !m_interrotto) memo(CosaControllare(impostazioni, esito));
         return esito.ok();
     }
 
@@ -78,6 +87,7 @@ bool TAraWebForm::Connetti(const Memo &memo) {
     else if (!m_interrotto)
         ui::showError(kAvvisoConnessione);
     memo("Connessione assente");
+    if (!m_interrotto) memo(CosaControllare(impostazioni, esito));
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Automation.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Keys.h"
+#include "settings/PosizioneFinestra.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 #include "webexport/PubblicazioneMagazzino.h"
@@ -46,6 +48,10 @@ TExpMagPXWebForm::TExpMagPXWebForm(TDataModuleBrinaPX &dataModule, QWidget *pare
 
     connect(m_buttonVerifica, &QPushButton::clicked, this, [this] { ButtonVerificaClick(); });
     connect(m_buttonPubblica, &QPushButton::clicked, this, [this] { ButtonPubblicaClick(); });
+    ui::closeOnEscape(this, [this] { return InPubblicazione(); });
+    TTabXForm &store = dataModule.TabX();
+    RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::ExpMagPXWeb),
+                        store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
 }
 
 TExpMagPXWebForm::~TExpMagPXWebForm() = default;
@@ -90,6 +96,16 @@ void TExpMagPXWebForm::closeEvent(QCloseEvent *event) {
         m_pubblicazione->Interrompi();
         event->ignore();
         return;
+    }
+    if (!m_chiusa) {
+        m_chiusa = true;
+        try {
+            TTabXForm &store = m_dataModule.TabX();
+            SalvaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::ExpMagPXWeb),
+                           store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+        } catch (const std::exception &e) {
+            ui::showError(e.what());
+        }
     }
     event->accept();
 }

@@ -34,6 +34,7 @@ private:
     TDataModuleBrinaPX &m_dataModule;
     PubblicazioneMagazzino *m_pubblicazione = nullptr;
     bool m_chiusuraRichiesta = false;
+    bool m_chiusa = false;   // its place was saved
     QPushButton *m_buttonVerifica = nullptr;
     QPushButton *m_buttonPubblica = nullptr;
     QPlainTextEdit *m_memo = nullptr;

@@ -7,9 +7,13 @@
 #include "agents/GrigliaStampe.h"
 #include "agents/RappresForm.h"
 #include "agents/StRitAcForm.h"
+#include "common/ItalianFormat.h"
 #include "settings/PosizioneFinestra.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -112,7 +116,10 @@ TEST_F(FinestreTest, ClosingKeepsThePositionOfEachWindow) {
     for (const Caso &c : casi) {
         std::unique_ptr<QWidget> finestra(c.crea());
         finestra->show();
-        EXPECT_EQ(finestra->size(), c.dimensioni);
+        // Its own size, within what the screen has free, in the middle of it.
+        const QRect schermo = finestra->screen()->availableGeometry();
+        EXPECT_EQ(finestra->size(), c.dimensioni.boundedTo(schermo.size()));
+        EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
         spostamento += 10;
         finestra->setGeometry(40 + spostamento, 50, 700, 500);
         finestra->close();
@@ -134,12 +141,17 @@ TEST_F(FinestreTest, StatementsWindowTogglesSuppliersAndPaintsTheSelection) {
     finestra->show();
 
     // The date check: error boxes for the suppliers, plain boxes for the generation.
-    copione("answer OK\nanswer OK\n");
+    copione("answer OK\nanswer OK\nanswer OK\n");
     finestra->ButtonFornitoriClick();
     trova<QLineEdit>(finestra.get(), "EditDataIniziale")->setText("01/01/2005");
     finestra->ButtonGeneraClick();
     EXPECT_TRUE(haRiga("[error] Errore impostazione data iniziale elaborazione!")) << tutteLeRighe();
     EXPECT_TRUE(haRiga("[message] Errore impostazione data finale elaborazione!")) << tutteLeRighe();
+    // A period that runs backwards is told, and the start is the field to correct.
+    trova<QLineEdit>(finestra.get(), "EditDataFinale")->setText("31/12/2004");
+    finestra->ButtonFornitoriClick();
+    EXPECT_TRUE(haRiga(std::string("[error] ") + kDateInvertite)) << tutteLeRighe();
+    EXPECT_EQ(finestra->focusWidget(), trova<QLineEdit>(finestra.get(), "EditDataIniziale"));
 
     trova<QLineEdit>(finestra.get(), "EditDataFinale")->setText("31/03/2005");
     finestra->ButtonFornitoriClick();
@@ -216,6 +228,37 @@ TEST_F(FinestreTest, StatementYearFollowsTheStartOfThePeriod) {
     ASSERT_EQ(finestra->Situazione().Situazione().recordCount(), 1);
     finestra->Situazione().Situazione().first();
     EXPECT_EQ(ValoreDi(finestra->VariabiliCorrenti(), "Anno"), "2004");
+}
+
+// The year windows open with the focus in the year, so that a year typed at once is taken; the grid's
+// titles read whole and Escape closes the window.
+TEST_F(FinestreTest, YearWindowsTakeTheYearAtOnce) {
+    const Clock orologio = Clock::fixedOn(Date::fromYmd(2006, 1, 20));
+    const std::function<std::unique_ptr<FinestraElencoAnnuale>()> crea[] = {
+        [&] { return std::make_unique<TRappresForm>(nullptr, *dataModule, orologio); },
+        [&] { return std::make_unique<TEnasarcForm>(nullptr, *dataModule, orologio); },
+    };
+    for (const auto &c : crea) {
+        auto finestra = c();
+        finestra->show();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(finestra->objectName().toStdString());
+        auto *anno = trova<QLineEdit>(finestra.get(), "EditAnno");
+        ASSERT_EQ(finestra->focusWidget(), anno);
+        QTest::keyClicks(finestra->focusWidget(), "2005");
+        EXPECT_EQ(anno->text(), "2005");
+        trova<QPushButton>(finestra.get(), "ButtonGeneraElenco")->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        GrigliaStampe *g = finestra->Griglia();
+        ASSERT_GT(g->model()->rowCount(), 0);
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c))
+                << g->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        QTest::keyClick(finestra.get(), Qt::Key_Escape);
+        EXPECT_FALSE(finestra->isVisible());
+    }
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 
 TEST_F(FinestreTest, EnasarcoWindowGridAndPrintMessages) {

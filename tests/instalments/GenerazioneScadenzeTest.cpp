@@ -9,11 +9,16 @@
 #include "instalments/GenScadForm.h"
 #include "instalments/GenerazioneScadenze.h"
 #include "platform/tables/Table.h"
+#include "platform/ui/TableModel.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/SettingsFixture.h"
 #include "settings/TabXForm.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest/QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -422,6 +428,8 @@ TEST_F(GenerazioneScadenzeTest, DatesAndNumbersOfTheRange) {
         {"", "31/05/2024", "", "", std::optional<std::string>(date), {}},
         {"01/05/2024", "31/02/2024", "", "", std::optional<std::string>(date), {}},
         {"1/5/24x", "31/05/2024", "", "", std::optional<std::string>(date), {}},
+        // Backwards, the range would list nothing without a word.
+        {"31/05/2024", "01/05/2024", "", "", std::optional<std::string>(kDateInvertite), {}},
     };
     for (const Caso &c : casi) {
         EXPECT_EQ(gen.AnalizzaFatture(Richiesta(c.dal, c.al, "FT1", c.numeroDa, c.numeroA)), c.messaggio)
@@ -617,6 +625,66 @@ TEST(GenerazioneScadenzeBpx, TheExportsGenerateTheDemoSchedules) {
     EXPECT_EQ(test::Righe(p.userDb, "SELECT UTENTE, VALORE FROM TABCORVALE WHERE PARAMETRO = 'UltimaLineaGenScad' "
                                     "ORDER BY UTENTE"),
               (std::vector<std::vector<std::string>>{{"1", "FT2"}, {"2", "FT1"}}));
+}
+
+// The grid shows the totals as amounts (lire whole) under titles read whole; the focus goes back to the
+// wrong field after the warning; Escape closes the window, which opens centred and comes back where it
+// was left.
+TEST_F(GenerazioneScadenzeTest, TheWindowReadsAndKeepsItsPlace) {
+    Inserisci({"A", G(15, 3), "1", "1", 4, "FTV", "FT1", 1759.2, 387.02});
+    Inserisci({"B", G(20, 12, 2001), "2", "1", 4, "FTV", "FT1", 2633000, 579260});
+    auto finestra = std::make_unique<TGenScadForm>(*dataModule, GenereFatture::Vendite);
+    finestra->show();
+    QCoreApplication::processEvents();
+    const QRect schermo = finestra->screen()->availableGeometry();
+    EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
+    auto *linea = finestra->findChild<QComboBox *>("ComboLinea");
+    auto *dal = finestra->findChild<QLineEdit *>("EditDataIniziale");
+    auto *al = finestra->findChild<QLineEdit *>("EditDataFinale");
+    linea->setCurrentIndex(linea->findText("FT1"));
+    const struct {
+        const char *dal, *al;
+        QLineEdit *campo;
+    } errati[] = {{"31/13/2001", "31/12/2024", dal}, {"01/12/2001", "", al}, {"31/12/2024", "01/12/2001", dal}};
+    for (const auto &e : errati) {
+        dal->setText(e.dal);
+        al->setText(e.al);
+        finestra->findChild<QPushButton *>("ButtonChiudi")->setFocus();
+        Box("answer OK");
+        finestra->ButtonAnalizzaClick();
+        box().Verifica();
+        EXPECT_EQ(finestra->focusWidget(), e.campo) << e.dal << " " << e.al;
+    }
+    dal->setText("01/12/2001");
+    al->setText("31/03/2024");
+    finestra->ButtonAnalizzaClick();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *griglia = finestra->findChild<ui::DataGrid *>("GridGenScad");
+    ASSERT_NE(griglia, nullptr);
+    QAbstractItemModel *m = griglia->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    const int totale = griglia->tableModel()->columnOfField("TotaleDaPagare");
+    const int iva = griglia->tableModel()->columnOfField("TotaleIva");
+    EXPECT_EQ(m->index(0, totale).data().toString(), "3.212.260");
+    EXPECT_EQ(m->index(0, iva).data().toString(), "579.260");
+    EXPECT_EQ(m->index(1, totale).data().toString(), "2.146,22");
+    EXPECT_EQ(m->index(1, iva).data().toString(), "387,02");
+    for (int c = 0; c < m->columnCount(); ++c)
+        EXPECT_GE(griglia->columnWidth(c), griglia->horizontalHeader()->sectionSizeHint(c))
+            << m->headerData(c, Qt::Horizontal).toString().toStdString();
+
+    finestra->move(schermo.left() + 30, schermo.top() + 40);
+    finestra->resize(640, 420);
+    QTest::keyClick(finestra.get(), Qt::Key_Escape);
+    EXPECT_FALSE(finestra->isVisible());
+    finestra.reset();
+    TGenScadForm ancora(*dataModule, GenereFatture::Vendite);
+    EXPECT_EQ(ancora.pos(), QPoint(schermo.left() + 30, schermo.top() + 40));
+    EXPECT_EQ(ancora.size(), QSize(640, 420));
+    // The purchase window keeps a place of its own.
+    TGenScadForm acquisti(*dataModule, GenereFatture::Acquisti);
+    EXPECT_NE(acquisti.size(), QSize(640, 420));
 }
 
 TEST_F(GenerazioneScadenzeTest, TheWindowWarnsInTheOldModeAndOpensAllTheSame) {

@@ -239,6 +239,14 @@ TEST_F(ScadPagFormTest, StoredRowsOfEachKindAreLoadedAndNumberedInTableOrder) {
         // Euro formats: the grid groups thousands with two decimals, the editor shows what is typed.
         EXPECT_EQ(griglia(*f, 1, 2), "1.234,50");
         EXPECT_EQ(griglia(*f, 1, 7), "2");
+        // The yes/no columns are boxes, not 0 and 1.
+        {
+            QAbstractItemModel *m = f->findChild<ui::DataGrid *>("DBGridScadenze")->model();
+            for (int colonna : {3, 4, 5}) {
+                EXPECT_EQ(m->index(1, colonna).data().toString(), "") << colonna;
+                EXPECT_EQ(m->index(1, colonna).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << colonna;
+            }
+        }
         vaiARiga(*f, 1);
         EXPECT_EQ(testo(*f, "DBEditImporto"), "1234,5");
         EXPECT_EQ(testo(*f, "DBEditNRata"), "2");

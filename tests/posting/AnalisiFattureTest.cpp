@@ -9,14 +9,18 @@
 #include "posting/ContabilizzaFattureForm.h"
 #include "posting/ControlloScadenze.h"
 
+#include "platform/ui/TableModel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtTest/QTest>
 
 #include <fstream>
 #include <functional>
@@ -455,6 +459,8 @@ TEST_F(AnalisiFattureTest, MessaggiDeiFiltri) {
         {false, "FT1", "01/01/2024", "31/12/2024", "1", "", "", "", "Per proseguire si prega di impostare correttamente i numeri documento"},
         {false, "FT1", "01/01/2024", "31/12/2024", "", "9", "", "", "Per proseguire si prega di impostare correttamente i numeri documento"},
         {true, "FCAR", "01/01/2024", "31/12/2024", "", "", "101", "", "Per proseguire si prega di impostare correttamente i codici fornitore"},
+        // A range that runs backwards would find nothing, silently.
+        {false, "FT1", "31/12/2024", "01/01/2024", "", "", "", "", kDateInvertite},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.messaggio);
@@ -472,6 +478,8 @@ TEST_F(AnalisiFattureTest, MessaggiDeiFiltri) {
     f = {"01/01/2024", "31/12/2024", "3", "", "", ""};
     EXPECT_EQ(ControlloScadenze::VerificaFiltro(f).value_or(""),
               "Per proseguire si prega di impostare correttamente i numeri documento");
+    f = {"31/12/2024", "01/01/2024", "", "", "", ""};
+    EXPECT_EQ(ControlloScadenze::VerificaFiltro(f).value_or(""), kDateInvertite);
 }
 
 // A document number as long as the invoices allow and a short name longer than the list shows; a list
@@ -659,6 +667,111 @@ TEST_F(AnalisiFattureTest, FinestraVenditeTieneLaListaTraUnaChiamataELAltra) {
     EXPECT_EQ(vendite.Analisi().Lista().recordCount(), 2);
     EXPECT_EQ(vendite.findChild<QLabel *>("LabelTotFtElab")->text(), "2");
     EXPECT_FALSE(vendite.findChild<QCheckBox *>("CheckEscludiControlloTotaleRate")->isEnabled());
+}
+
+} // namespace
+} // namespace bpx::test
+
+namespace bpx::test {
+namespace {
+
+// The list's amounts read as the books write them: thousands separator and the decimals of the
+// invoice's currency (lire before the euro), right-aligned; the columns fit their titles and the names.
+TEST_F(AnalisiFattureTest, ListaConImportiInFormaItalianaEColonneIntere) {
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, {});
+    tables::Table &lista = finestra.Analisi().Lista();
+    const struct {
+        Date data;
+        const char *numero;
+        double daPagare, rate;
+        const char *testoDaPagare, *testoRate;
+    } casi[] = {
+        {Date::fromYmd(2024, 3, 15), "1", 2146.2, 3213, "2.146,20", "3.213,00"},
+        {Date::fromYmd(2024, 3, 16), "2", 0, -12.5, "0,00", "-12,50"},
+        {Date::fromYmd(2024, 3, 17), "3", 1234567.891, 0.005, "1.234.567,89", "0,01"},
+        {Date::fromYmd(2001, 10, 10), "4", 3213000, 2146.6, "3.213.000", "2.147"},   // lire: whole amounts
+    };
+    for (const auto &c : casi) {
+        lista.append();
+        lista.fieldByName(lista_fatture::kDataDocumento).setDate(c.data);
+        lista.fieldByName(lista_fatture::kNDocumento).setString(c.numero);
+        lista.fieldByName(lista_fatture::kRagSoc).setString("Ferramenta Bianchi S");
+        lista.fieldByName(lista_fatture::kTotaleDaPagare).setFloat(c.daPagare);
+        lista.fieldByName(lista_fatture::kTotaleRate).setFloat(c.rate);
+        lista.post();
+    }
+    auto *griglia = finestra.findChild<ui::DataGrid *>("DBGrid1");
+    ASSERT_NE(griglia, nullptr);
+    griglia->reloadFromTable();
+    QAbstractItemModel *m = griglia->model();
+    const int daPagare = griglia->tableModel()->columnOfField(lista_fatture::kTotaleDaPagare);
+    const int rate = griglia->tableModel()->columnOfField(lista_fatture::kTotaleRate);
+    ASSERT_EQ(m->rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        // The list is in date order: the lire invoice comes first.
+        const auto &c = casi[(r + 3) % 4];
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(m->index(r, daPagare).data().toString().toStdString(), c.testoDaPagare);
+        EXPECT_EQ(m->index(r, rate).data().toString().toStdString(), c.testoRate);
+        EXPECT_EQ(m->index(r, rate).data(Qt::TextAlignmentRole).value<int>() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    }
+
+    // At the window's own size every title and name reads whole and the amounts are in view.
+    finestra.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int larghezza = 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        EXPECT_GE(griglia->columnWidth(c), griglia->horizontalHeader()->sectionSizeHint(c)) << c;
+        larghezza += griglia->columnWidth(c);
+    }
+    const int ragSoc = griglia->tableModel()->columnOfField(lista_fatture::kRagSoc);
+    EXPECT_GE(griglia->columnWidth(ragSoc), static_cast<QAbstractItemView *>(griglia)->sizeHintForColumn(ragSoc));
+    EXPECT_LE(larghezza, griglia->viewport()->width());
+}
+
+// After a filter's warning the focus is back in the field to correct; Alt+I leads to the start date.
+TEST_F(AnalisiFattureTest, FinestraTornaAlCampoErrato) {
+    TContabilizzaFattureForm finestra(*dataModule, false, std::nullopt, {});
+    finestra.show();
+    QCoreApplication::processEvents();
+    auto *linea = finestra.findChild<QComboBox *>("ComboLineaFatt");
+    auto *dal = finestra.findChild<QLineEdit *>("EditDataIniziale");
+    auto *al = finestra.findChild<QLineEdit *>("EditDataFInale");
+    auto *numDa = finestra.findChild<QLineEdit *>("EditNumIniziale");
+    auto *numA = finestra.findChild<QLineEdit *>("EditNumFinale");
+    const struct {
+        const char *linea, *dal, *al, *numDa;
+        QWidget *campo;
+        const char *bottone;
+    } casi[] = {
+        {"FT1", "31/02/2024", "31/12/2024", "", dal, "AnalizzaFattureButton"},
+        {"FT1", "01/01/2024", "", "", al, "AnalizzaFattureButton"},
+        {"FT1", "31/12/2024", "01/01/2024", "", dal, "AnalizzaFattureButton"},
+        {"", "01/01/2024", "31/12/2024", "", linea, "AnalizzaFattureButton"},
+        {"FT1", "01/01/2024", "31/12/2024", "5", numA, "AnalizzaFattureButton"},
+        {"FT1", "31/12/2024", "01/01/2024", "", dal, "ButtonAnalisiScadenze"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(std::string(c.bottone) + " " + c.dal + "-" + c.al);
+        linea->setCurrentText(c.linea);
+        dal->setText(c.dal);
+        al->setText(c.al);
+        numDa->setText(c.numDa);
+        numA->clear();
+        finestra.findChild<QPushButton *>("ButtonChiudi")->setFocus();
+        RisposteBox &box = Box("answer OK");
+        finestra.findChild<QPushButton *>(c.bottone)->click();
+        box.Verifica();
+        EXPECT_EQ(finestra.focusWidget(), c.campo) << (finestra.focusWidget() ? finestra.focusWidget()->objectName().toStdString() : "");
+    }
+
+    // "Data &iniziale" and "Ch&iudi" share the letter: Alt+I goes to the date and the window stays.
+    finestra.findChild<QPushButton *>("ButtonChiudi")->setFocus();
+    QTest::keyClick(&finestra, Qt::Key_I, Qt::AltModifier);
+    QTest::qWait(200);   // a mnemonic presses its button with an animation
+    EXPECT_EQ(finestra.focusWidget(), dal);
+    EXPECT_TRUE(finestra.isVisible());
 }
 
 } // namespace

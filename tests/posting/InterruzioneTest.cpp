@@ -128,7 +128,8 @@ protected:
 TEST_P(Interruzione, UccisaAOgniScritturaERieseguitaFiniscePulita) {
     const std::string conteggio = m_dir.path() + "/scritture";
     // Writes of the start and of an analysis that finds nothing, then of the whole posting.
-    const long prima = Scritture(Post(casa, "07/02/2024", "06/02/2024"), conteggio);
+    // (The days before the first invoice of the series: a range that ran backwards would be refused.)
+    const long prima = Scritture(Post(casa, "01/02/2024", "06/02/2024"), conteggio);
     Ripristina();
     const long tutte = Scritture(Post(casa, "07/02/2024", "07/02/2024"), conteggio);
     ASSERT_GT(tutte, prima);

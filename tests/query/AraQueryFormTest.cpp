@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 
@@ -21,6 +22,15 @@ class AraQueryFormTest : public test::QueryFixture {
 protected:
     std::unique_ptr<TAraQueryForm> finestra() {
         return std::make_unique<TAraQueryForm>(nullptr, "PROVA", m_dir.path(), tempDir, vendite());
+    }
+    // Opened on the record view of the sale with code 3, as the lookup windows open it.
+    std::unique_ptr<TAraQueryForm> schedaDelCodice3() {
+        auto f = finestra();
+        f->setRigaPreimpostata(1, "(Codice=3)");
+        f->setEseguiApertura(true);
+        f->setSchedaApertura(true);
+        f->Apri();
+        return f;
     }
     static QTableView *griglia(TAraQueryForm &f, const char *nome) { return f.findChild<QTableView *>(nome); }
     static void vaiRiga(TAraQueryForm &f, int riga, int colonna = 3) {
@@ -189,11 +199,7 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
     };
     for (const auto &c : casi) {
         impostaMemoEstesi(c.impostazione);
-        auto f = finestra();
-        f->setRigaPreimpostata(1, "(Codice=3)");
-        f->setEseguiApertura(true);
-        f->setSchedaApertura(true);
-        f->Apri();
+        auto f = schedaDelCodice3();
         ASSERT_TRUE(f->inScheda()) << tutteLeRighe();
         std::vector<std::string> note;
         for (const auto &[nome, dato] : f->righeScheda())
@@ -209,6 +215,32 @@ TEST_F(AraQueryFormTest, SchedaRecordConMemoEstesi) {
         ASSERT_TRUE(f->ButtonEseguiClick());
         EXPECT_TRUE(f->inScheda());
     }
+}
+
+// "Condizione" and the record view's "Dato" take the grid's width as laid out on screen, from the first
+// opening (not only after "Ritorna a Query"); the other columns read their titles whole.
+TEST_F(AraQueryFormTest, ColonneDallaLarghezzaDellaGrigliaSulloSchermo) {
+    auto f = schedaDelCodice3();
+    ASSERT_TRUE(f->inScheda()) << tutteLeRighe();
+    f->resize(1100, 700);
+    f->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTableView *risposta = griglia(*f, "DBGrid2");
+    const int carattere = std::max(risposta->fontMetrics().averageCharWidth(), 1);
+    EXPECT_EQ(risposta->columnWidth(1), ((risposta->width() - 270) / 8 + 1) * carattere);
+    EXPECT_GT(risposta->columnWidth(1), 60 * carattere);
+
+    f->ButtonRecordClick();   // back to the definition
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTableView *definizione = griglia(*f, "DBGrid1");
+    ASSERT_TRUE(definizione->isVisible());
+    const int carattereDef = std::max(definizione->fontMetrics().averageCharWidth(), 1);
+    EXPECT_EQ(definizione->columnWidth(3), std::max((definizione->width() - 230) / 8 + 1, 4) * carattereDef);
+    EXPECT_GT(definizione->columnWidth(3), 60 * carattereDef);
+    for (int c = 0; c < definizione->model()->columnCount(); ++c)
+        EXPECT_GE(definizione->columnWidth(c), definizione->horizontalHeader()->sectionSizeHint(c)) << c;
 }
 
 TEST_F(AraQueryFormTest, CopiaSqlNelClipboard) {

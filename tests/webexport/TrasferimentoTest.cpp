@@ -9,11 +9,14 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QtTest/QTest>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace bpx {
 namespace {
@@ -134,7 +137,11 @@ TEST_F(TrasferimentoTest, PasswordErrataClient1) {
     EXPECT_EQ(p.Pubblica(), PubblicazioneMagazzino::Esito::ConnessioneAssente);
     EXPECT_TRUE(inOrdine(memo, {"Creazione file CSV terminata!", "USER demo", "PASS ********", "Connessione assente"}))
         << tuttoIlMemo();
-    EXPECT_EQ(memo.back(), "Connessione assente");
+    // The line after it names the server tried and what to check.
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[memo.size() - 2], "Connessione assente");
+    EXPECT_EQ(memo.back().rfind("Server FTP 127.0.0.1 porta " + std::to_string(ftp.porta()), 0), 0u) << memo.back();
+    EXPECT_NE(memo.back().find("controllare indirizzo e porta del server FTP"), std::string::npos) << memo.back();
     EXPECT_TRUE(richiesteHttp().empty());
     EXPECT_FALSE(fileExists(joinPath(cartellaSito, "catalogo/ANAMAG.CSV")));
     EXPECT_FALSE(haRiga("[info] Pubblicazione terminata")) << tutteLeRighe();
@@ -199,7 +206,11 @@ TEST_F(TrasferimentoTest, ConnessioneRifiutataClient0) {
     web.PortaFtp = porta;
     copione(std::string("answer OK ") + TAraWebForm::kAvvisoConnessione + "\n");
     EXPECT_FALSE(web.Connetti(log()));
-    EXPECT_EQ(memo, (std::vector<std::string>{"Connessione in corso...", "Connessione assente"}));
+    ASSERT_EQ(memo.size(), 3u) << tuttoIlMemo();
+    EXPECT_EQ(std::vector<std::string>(memo.begin(), memo.begin() + 2),
+              (std::vector<std::string>{"Connessione in corso...", "Connessione assente"}));
+    EXPECT_EQ(memo[2].rfind("Server FTP 127.0.0.1 porta " + std::to_string(porta) + " (", 0), 0u) << memo[2];
+    EXPECT_NE(memo[2].find("che il server sia attivo"), std::string::npos) << memo[2];
     EXPECT_TRUE(copioneFinito()) << tutteLeRighe();
     nessunaPassword();
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
@@ -223,7 +234,9 @@ TEST_F(TrasferimentoTest, ServerMutoWatchdog) {
     EXPECT_FALSE(web.Connetti(log()));
     const auto durata = std::chrono::steady_clock::now() - inizio;
     EXPECT_GE(durata, TAraWebForm::kWatchdog);
-    EXPECT_EQ(memo, (std::vector<std::string>{"Connessione in corso...", "Connessione assente"}));
+    ASSERT_EQ(memo.size(), 3u) << tuttoIlMemo();
+    EXPECT_EQ(memo[1], "Connessione assente");
+    EXPECT_EQ(memo[2].rfind("Server FTP 127.0.0.1 porta " + std::to_string(muto.porta()), 0), 0u) << memo[2];
     EXPECT_TRUE(copioneFinito()) << tutteLeRighe();
     EXPECT_FALSE(haRiga(std::string("[error] ") + TAraWebForm::kAvvisoConnessione)) << tutteLeRighe();
     EXPECT_GT(attesa, 10);
@@ -242,21 +255,43 @@ TEST_F(TrasferimentoTest, FinestraChiusaDuranteLaConnessione) {
     auto *memoFinestra = finestra->findChild<QPlainTextEdit *>("Memo1");
     ASSERT_NE(memoFinestra, nullptr);
     bool inAttesa = false;
+    QString esc;
     QTimer sorveglia;
     QObject::connect(&sorveglia, &QTimer::timeout, [&] {
         if (!finestra || !memoFinestra->toPlainText().contains("Connessione in corso...")) return;
         inAttesa = true;
         EXPECT_FALSE(finestra->findChild<QPushButton *>("ButtonPubblica")->isEnabled());
         sorveglia.stop();
+        // A stray Escape neither stops the run nor closes the window.
+        QTest::keyClick(finestra.data(), Qt::Key_Escape);
+        if (!finestra || !finestra->isVisible() || !finestra->InPubblicazione()) esc = "Escape stopped the run";
         finestra->close();
     });
     sorveglia.start(0);
     finestra->ButtonPubblicaClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(inAttesa);
+    EXPECT_TRUE(esc.isEmpty()) << esc.toStdString();
     EXPECT_TRUE(finestra.isNull());
     EXPECT_TRUE(richiesteHttp().empty());
     EXPECT_FALSE(haRiga(std::string("[error] ") + TAraWebForm::kAvvisoWatchdog)) << tutteLeRighe();
+    EXPECT_TRUE(failures.empty()) << tutteLeRighe();
+}
+
+// Idle, the window answers Escape like the others, and keeps its place for the next time, on the screen.
+TEST_F(TrasferimentoTest, FinestraChiusaConEscRicordaIlPosto) {
+    auto finestra = std::make_unique<TExpMagPXWebForm>(*dataModule);
+    finestra->show();
+    const QRect schermo = finestra->screen()->availableGeometry();
+    EXPECT_LE((finestra->geometry().center() - schermo.center()).manhattanLength(), 6);   // a frame's margins apart
+    finestra->move(schermo.left() + 20, schermo.top() + 30);
+    finestra->resize(500, 380);
+    QTest::keyClick(finestra.get(), Qt::Key_Escape);
+    EXPECT_FALSE(finestra->isVisible());
+    finestra.reset();
+    TExpMagPXWebForm ancora(*dataModule);
+    EXPECT_EQ(ancora.pos(), QPoint(schermo.left() + 20, schermo.top() + 30));
+    EXPECT_EQ(ancora.size(), QSize(500, 380));
     EXPECT_TRUE(failures.empty()) << tutteLeRighe();
 }
 

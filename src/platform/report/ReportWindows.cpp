@@ -3,8 +3,11 @@
 
 #include "common/Cp1252.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,8 +19,10 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace bpx::report {
@@ -104,49 +109,79 @@ PreviewWindow::PreviewWindow(QWidget *parent, const Document &document, const QS
     QPushButton *prior = button(this, "ButtonPrecedente", QStringLiteral("&Precedente"));
     QPushButton *next = button(this, "ButtonSuccessiva", QStringLiteral("&Successiva"));
     QPushButton *last = button(this, "ButtonUltima", QStringLiteral(">|"));
+    // The arrows need no more than their text: the bar fits a small screen.
+    for (QPushButton *arrow : {first, last})
+        arrow->setFixedWidth(arrow->fontMetrics().horizontalAdvance(arrow->text()) + 24);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("LabelPagina"));
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("ComboZoom"));
     for (int z : {50, 75, 100, 125, 150, 200}) m_zoomBox->addItem(QString::number(z) + QLatin1Char('%'), z);
+    m_zoomBox->addItem(QStringLiteral("Adatta pagina"), kFitPage);
+    m_zoomBox->addItem(QStringLiteral("Adatta larghezza"), kFitWidth);
     m_zoomBox->setCurrentIndex(2);
+    m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_zoomBox->setMinimumContentsLength(8);
+    auto *zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
+    zoomLabel->setBuddy(m_zoomBox);
     QPushButton *print = button(this, "ButtonStampa", QStringLiteral("S&tampa..."));
-    QPushButton *pdf = button(this, "ButtonSalvaPdf", QStringLiteral("Salva &PDF..."));
+    // Each key its own letter: "&Precedente" has P.
+    QPushButton *pdf = button(this, "ButtonSalvaPdf", QStringLiteral("Salva P&DF..."));
     QPushButton *close = button(this, "ButtonChiudi", QStringLiteral("Ch&iudi"), "Close");
-    for (QWidget *w : std::initializer_list<QWidget *>{first, prior, m_pageLabel, next, last, m_zoomBox, print, pdf})
+    for (QWidget *w : std::initializer_list<QWidget *>{first, prior, m_pageLabel, next, last, zoomLabel, m_zoomBox,
+                                                       print, pdf})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(close);
     layout->addLayout(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollPagina"));
-    scroll->setAlignment(Qt::AlignHCenter);
-    scroll->setBackgroundRole(QPalette::Dark);
-    m_image = new QLabel(scroll);
-    scroll->setWidget(m_image);
-    layout->addWidget(scroll, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ScrollPagina"));
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_image = new QLabel(m_scroll);
+    m_scroll->setWidget(m_image);
+    layout->addWidget(m_scroll, 1);
     const int count = static_cast<int>(m_document.pages.size());
     connect(first, &QPushButton::clicked, this, [this] { m_page = 0; showPage(); });
     connect(prior, &QPushButton::clicked, this, [this] { if (m_page > 0) --m_page; showPage(); });
     connect(next, &QPushButton::clicked, this, [this, count] { if (m_page + 1 < count) ++m_page; showPage(); });
     connect(last, &QPushButton::clicked, this, [this, count] { m_page = std::max(0, count - 1); showPage(); });
-    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_zoom = m_zoomBox->currentData().toInt() / 100.0;
-        showPage();
-    });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this] { showPage(); });
     connect(print, &QPushButton::clicked, this, &PreviewWindow::printDocument);
     connect(pdf, &QPushButton::clicked, this, &PreviewWindow::saveAsPdf);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // A page and a half of A4 at 100%, but never more than the screen has free: the bottom and the
+    // scroll bar stay in view.
     resize(900, 1000);
+    ui::centreOnScreen(this);
     showPage();
+}
+
+double PreviewWindow::zoom() const {
+    const int chosen = m_zoomBox->currentData().toInt();
+    if (chosen > 0) return chosen / 100.0;
+    // The page at 100% against what the scroll area shows, less a margin for the frame.
+    const double pageWidth = m_document.pageWidth / 25400.0 * 96;
+    const double pageHeight = m_document.pageHeight / 25400.0 * 96;
+    if (pageWidth <= 0 || pageHeight <= 0) return 1.0;
+    const QSize room = m_scroll->maximumViewportSize() - QSize(8, 8);
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    const double byWidth = (room.width() - (chosen == kFitWidth ? scrollBar : 0)) / pageWidth;
+    const double byHeight = room.height() / pageHeight;
+    return std::max(0.1, chosen == kFitWidth ? byWidth : std::min(byWidth, byHeight));
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (m_zoomBox->currentData().toInt() < 0) showPage();
 }
 
 void PreviewWindow::showPage() {
     const int count = static_cast<int>(m_document.pages.size());
     m_pageLabel->setText(QStringLiteral("Pagina %1 di %2").arg(count ? m_page + 1 : 0).arg(count));
-    const double dpi = 96 * m_zoom;
-    const int w = static_cast<int>(m_document.pageWidth / 25400.0 * dpi);
-    const int h = static_cast<int>(m_document.pageHeight / 25400.0 * dpi);
+    const double dpi = 96 * zoom();
+    const int w = std::max(1, static_cast<int>(m_document.pageWidth / 25400.0 * dpi));
+    const int h = std::max(1, static_cast<int>(m_document.pageHeight / 25400.0 * dpi));
     QImage image(w, h, QImage::Format_RGB32);
     const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
     image.setDotsPerMeterX(dpm);
@@ -184,13 +219,26 @@ void PreviewWindow::printDocument() {
     painter.end();
 }
 
+QString PreviewWindow::proposedPdfName(const QDate &day) const {
+    QString name = m_name.trimmed();
+    // A report's name may hold characters no file name takes.
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    if (name.isEmpty()) name = QStringLiteral("Stampa");
+    return name + QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
+}
+
 void PreviewWindow::saveAsPdf() {
-    const auto path = ui::chooseSaveFile("Salva come PDF", "File PDF (*.pdf)", {});
+    const QString proposal = QDir(QDir::homePath()).filePath(proposedPdfName(QDate::currentDate()));
+    const auto path = ui::chooseSaveFile("Salva come PDF", "File PDF (*.pdf)", proposal.toStdString());
     if (!path) return;
     std::string file = *path;
     if (QFileInfo(QString::fromStdString(file)).suffix().isEmpty()) file += ".pdf";
     std::string error;
-    if (!m_document.writePdf(file, m_name, error)) ui::showError(error);
+    if (!m_document.writePdf(file, m_name, error)) {
+        ui::showError(error);
+        return;
+    }
+    ui::showInformation("PDF salvato in " + QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString());
 }
 
 LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::string &path)
@@ -221,7 +269,7 @@ LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::str
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(reloadButton, &QPushButton::clicked, this, &LayoutEditor::reload);
     connect(close, &QPushButton::clicked, this, [this] {
-        if (m_text->toPlainText() != m_saved &&
+        if (m_text->toPlainText() != m_shown &&
             ui::confirmYesNo("Il report è stato modificato. Salvare le modifiche?") && !save())
             return;
         accept();
@@ -232,8 +280,15 @@ LayoutEditor::LayoutEditor(QWidget *parent, const QString &title, const std::str
 
 void LayoutEditor::reload() {
     try {
-        m_saved = QString::fromStdString(readLayoutText(m_path, &m_cp1252));
-        m_text->setPlainText(m_saved);
+        const QString text = QString::fromStdString(readLayoutText(m_path, &m_cp1252));
+        // The file is written back as it was found: its line ends and a byte-order mark are kept.
+        m_crlf = text.contains(QLatin1String("\r\n"));
+        QFile file(QString::fromStdString(m_path));
+        m_bom = !m_cp1252 && file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xEF\xBB\xBF");
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        m_text->setPlainText(shown);
+        m_shown = m_text->toPlainText();
         Layout::load(m_path);
         m_state->setText(QStringLiteral("Report letto: ") + QString::fromStdString(m_path));
     } catch (const std::exception &e) {
@@ -242,16 +297,18 @@ void LayoutEditor::reload() {
 }
 
 bool LayoutEditor::save() {
-    const std::string text = m_text->toPlainText().toStdString();
+    QString shown = m_text->toPlainText();
+    if (m_crlf) shown.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const std::string text = shown.toStdString();
     QFile file(QString::fromStdString(m_path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ui::showError("Impossibile scrivere il file " + m_path + ": " + file.errorString().toStdString());
         return false;
     }
-    const std::string bytes = m_cp1252 ? utf8ToCp1252(text) : text;
+    const std::string bytes = (m_bom ? std::string("\xEF\xBB\xBF") : std::string()) + (m_cp1252 ? utf8ToCp1252(text) : text);
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.close();
-    m_saved = m_text->toPlainText();
+    m_shown = m_text->toPlainText();
     try {
         Layout::load(m_path);
         m_state->setText(QStringLiteral("Report salvato e riletto: ") + QString::fromStdString(m_path));

@@ -12,6 +12,7 @@ class QProgressBar;
 class QPlainTextEdit;
 class QScrollArea;
 class QComboBox;
+class QDate;
 class QSpinBox;
 
 namespace bpx::report {
@@ -40,11 +41,21 @@ private:
 };
 
 // The preview: page by page, zoom, print on a printer, save as PDF.
+// It opens within the free area of the screen; "Adatta pagina" and "Adatta larghezza" zoom the page to
+// what the window shows, and follow the window when it is resized.
 class PreviewWindow : public QDialog {
 public:
     PreviewWindow(QWidget *parent, const Document &document, const QString &name);
+    // The file name "Salva PDF" proposes: the report's name and the day ("LETTRAP 2026-03-09.pdf").
+    QString proposedPdfName(const QDate &day) const;
+    double zoom() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kFitPage = -1;    // zoom box data of the two fitting zooms
+    static constexpr int kFitWidth = -2;
     void showPage();
     void printDocument();
     void saveAsPdf();
@@ -52,7 +63,7 @@ private:
     const Document &m_document;
     QString m_name;
     int m_page = 0;
-    double m_zoom = 1.0;
+    QScrollArea *m_scroll = nullptr;
     QLabel *m_image = nullptr;
     QLabel *m_pageLabel = nullptr;
     QComboBox *m_zoomBox = nullptr;
@@ -68,8 +79,10 @@ public:
 
 private:
     std::string m_path;
-    bool m_cp1252 = false;
-    QString m_saved;   // the text as the file holds it: closing asks to save only when they differ
+    bool m_cp1252 = false;   // the file's encoding, line ends and byte-order mark, kept when saving
+    bool m_crlf = false;
+    bool m_bom = false;
+    QString m_shown;   // the text as last read or saved: closing asks to save only when it was changed
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_state = nullptr;
 };

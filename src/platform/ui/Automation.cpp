@@ -9,6 +9,7 @@
 
 #include "common/Errors.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiInternal.h"
 
@@ -1113,7 +1114,9 @@ QApplication *ensureApplication() {
         app = new QApplication(*argc, argv);   // kept for the life of the process
     }
     markPlatform(app);
-    ensureHub();
+    // Qt's own dialogs and menus speak Italian while the library is at work, unless the host already
+    // chose a translation of them; the translator goes with the runner.
+    installItalianQtTexts(ensureHub());
     Automation::startFromEnvironment();
     return app;
 }

@@ -5,6 +5,8 @@
 // every read, end flags included.
 #include "platform/ui/TableModel.h"
 
+#include "common/Euro.h"
+#include "common/ItalianFormat.h"
 #include "platform/tables/Table.h"
 
 #include <QHeaderView>
@@ -86,6 +88,12 @@ private:
     long long m_rowid = 0;
     bool m_eof = false, m_bof = false;
 };
+
+std::function<int(tables::Table &)> decimalsOfDocumentDated(std::string dateField) {
+    return [dateField = std::move(dateField)](tables::Table &record) {
+        return DecimaliDocumento(record.fieldByName(dateField).asDate());
+    };
+}
 
 TableModel::TableModel(tables::Table *table, QObject *parent) : QAbstractTableModel(parent), m_table(table) {}
 
@@ -238,6 +246,10 @@ QStringList TableModel::readValues() const {
     for (const GridColumn &c : m_columns) {
         try {
             tables::Field f = t.fieldByName(c.field);
+            if (c.amountDecimals) {
+                values << (f.isNull() ? QString() : QString::fromStdString(formatAmount(f.asFloat(), c.amountDecimals(t))));
+                continue;
+            }
             QString text = QString::fromStdString(f.asString());
             if (f.type() == tables::FieldType::Memo) {
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -284,7 +296,9 @@ QVariant TableModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return rowValues(index.row()).at(index.column());
     if (role == Qt::TextAlignmentRole && usable()) {
-        const std::string &name = m_columns[index.column()].field;
+        const GridColumn &column = m_columns[index.column()];
+        if (column.amountDecimals) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        const std::string &name = column.field;
         tables::Table *t = reader();
         if (t->hasField(name) && rightAligned(t->fieldByName(name).type()))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -333,6 +347,7 @@ void DataGrid::setTableModel(TableModel *model) {
                 if (m_model->gotoRow(current.row())) emit recordChanged();
             });
     syncToCursor();
+    emit rowsReloaded();
 }
 
 void DataGrid::setCurrentCell(int row, int column) {
@@ -367,6 +382,7 @@ void DataGrid::reloadFromTable() {
         m_model->reload();
     }
     syncToCursor();
+    emit rowsReloaded();
 }
 
 void DataGrid::refreshCurrentRow() {

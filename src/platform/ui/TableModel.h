@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,14 @@ namespace bpx::ui {
 struct GridColumn {
     std::string field;
     std::string title;   // empty: the field name
+    // Set for an amount: the decimals the record's document allows (2 in euro, 0 in lire), read from the
+    // record the cell belongs to. The cell shows the Italian form ("1.234,50"), right-aligned.
+    std::function<int(tables::Table &record)> amountDecimals = {};
 };
+
+// The decimals of an amount column whose record holds its document's date (common/Euro.h: 2 in euro,
+// 0 in lire).
+std::function<int(tables::Table &record)> decimalsOfDocumentDated(std::string dateField);
 
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -111,6 +119,8 @@ public:
 signals:
     void recordChanged();
     void rowChosen();
+    // The rows were read again (a new model, a reload) and the grid follows the cursor again.
+    void rowsReloaded();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
