@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace bpx {
 
@@ -38,7 +39,54 @@ char toCp1252Byte(char32_t c) {
     return '?';
 }
 
+// The letter pairs of the code page beyond ASCII and Latin-1's own block.
+constexpr std::pair<char32_t, char32_t> kCoppieExtra[] = {{0x0160, 0x0161}, {0x0152, 0x0153}, {0x017D, 0x017E},
+                                                          {0x0178, 0x00FF}};
+
+char32_t upperLetter(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    for (auto [grande, piccola] : kCoppieExtra)
+        if (c == piccola) return grande;
+    return c;
+}
+
+char32_t lowerLetter(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    for (auto [grande, piccola] : kCoppieExtra)
+        if (c == grande) return piccola;
+    return c;
+}
+
+// Maps the code points of well-formed UTF-8 sequences; anything else is copied byte by byte.
+template <typename Map> std::string mapLetters(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(map(b));
+            ++i;
+            continue;
+        }
+        // every letter folded here lies below U+0800: two-byte sequences only
+        if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            appendUtf8(out, map(c));
+            i += 2;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 } // namespace
+
+std::string upperCp1252(std::string_view utf8) { return mapLetters(utf8, upperLetter); }
+std::string lowerCp1252(std::string_view utf8) { return mapLetters(utf8, lowerLetter); }
 
 std::string cp1252ToUtf8(std::string_view text) {
     std::string out;

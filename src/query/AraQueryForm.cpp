@@ -12,6 +12,7 @@
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/InputDialogs.h"
 #include "query/DialoghiQuery.h"
+#include "query/TabellaLavoroQuery.h"
 #include "settings/TabelleLavoro.h"
 
 #include <QAbstractTableModel>
@@ -277,9 +278,8 @@ void TAraQueryForm::costruisci() {
     m_azionePrecedente->setObjectName("Precedente1");
     m_azioneSuccessiva = m_popup->addAction("Successiva");
     m_azioneSuccessiva->setObjectName("Successiva1");
-    // the chain of successive queries is not part of this window yet
-    m_azionePrecedente->setEnabled(false);
-    m_azioneSuccessiva->setEnabled(false);
+    connect(m_azionePrecedente, &QAction::triggered, this, [this] { TastoPrecedente(); });
+    connect(m_azioneSuccessiva, &QAction::triggered, this, [this] { TastoSuccessiva(); });
     QAction *copia = m_popup->addAction("Copia SQL nel Clipboard");
     copia->setObjectName("CopiaSQLnelClipboard1");
     connect(copia, &QAction::triggered, this, [this] { CopiaSqlNelClipboard(); });
@@ -321,12 +321,20 @@ QWidget *TAraQueryForm::creaPannelloDefinizione() {
     auto *esegui = Pulsante(pannello, "ButtonEsegui", "&Esegui Query");
     auto *seleziona = Pulsante(pannello, "ButtonSelezionaTutto", "&Seleziona Tutto");
     auto *deseleziona = Pulsante(pannello, "ButtonDeselezTutto", "&Deselez. Tutto");
+    m_buttonAggiungi = Pulsante(pannello, "ButtonAggiungi", "&Aggiungi tabella");
+    m_buttonElimina = Pulsante(pannello, "ButtonElimina", "E&limina tabella ");
+    connect(m_buttonAggiungi, &QPushButton::clicked, this, [this] { ButtonAggiungiClick(); });
+    connect(m_buttonElimina, &QPushButton::clicked, this, [this] { ButtonEliminaClick(); });
+    m_buttonElabAvanzate = Pulsante(pannello, "ButtonElabAvanzate", "Elab. a&vanzate");
+    m_buttonElabAvanzate->setVisible(false);
+    connect(m_buttonElabAvanzate, &QPushButton::clicked, this, [this] { ButtonElabAvanzateClick(); });
     auto *chiudi = Pulsante(pannello, "ButtonChiudi", "&Chiudi");
     connect(esegui, &QPushButton::clicked, this, [this] { ButtonEseguiClick(); });
     connect(seleziona, &QPushButton::clicked, this, [this] { ButtonSelezionaTuttoClick(); });
     connect(deseleziona, &QPushButton::clicked, this, [this] { ButtonDeselezTuttoClick(); });
     connect(chiudi, &QPushButton::clicked, this, [this] { ButtonChiudiClick(); });
-    for (QPushButton *b : {esegui, seleziona, deseleziona, chiudi}) colonna->addWidget(b);
+    for (QPushButton *b : {esegui, seleziona, deseleziona, m_buttonAggiungi, m_buttonElimina, m_buttonElabAvanzate, chiudi})
+        colonna->addWidget(b);
     colonna->addSpacing(8);
     for (const char *t : {"F3 Selez/Deselez", "F4 ins.parentesi", "F5 ins.nome campo", "F6 ins. range",
                           "F7 ins. formule", "F8 Estr.Anni/Mesi", "F9 Editor condiz.", "F10 Ins. valore"})
@@ -367,7 +375,13 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
     m_staticTotaleRecord->setObjectName("StaticTotaleRecord");
     m_buttonChiudiRisposta = Pulsante(m_panel3, "ButtonChiudi2", "&Chiudi");
     m_buttonChiudiRisposta->setVisible(false);
+    auto *somma = Pulsante(m_panel3, "ButtonSomma", "So&mma");
+    auto *ordTot = Pulsante(m_panel3, "ButtonOrdTot", "&Ord./Tot.");
+    connect(somma, &QPushButton::clicked, this, [this] { ButtonSommaClick(); });
+    connect(ordTot, &QPushButton::clicked, this, [this] { ButtonOrdTotClick(); });
     barra->addWidget(m_buttonRitornaQuery);
+    barra->addWidget(somma);
+    barra->addWidget(ordTot);
     barra->addWidget(m_buttonRecord);
     barra->addWidget(font);
     barra->addSpacing(12);
@@ -416,6 +430,12 @@ QWidget *TAraQueryForm::creaPannelloRisposta() {
 void TAraQueryForm::setLavoroDir(const std::string &dir) {
     m_ambiente.lavoroDir = dir;
     m_motore->setLavoroDir(dir);
+    MostraPulsantiLavoro();
+}
+
+// Joins and the advanced operations need the data directory; without it "&Chiudi" moves up.
+void TAraQueryForm::MostraPulsantiLavoro() {
+    for (QPushButton *b : {m_buttonAggiungi, m_buttonElimina, m_buttonElabAvanzate}) b->setVisible(!m_ambiente.lavoroDir.empty());
 }
 
 // The answer grid on the answer or on the record view; each model comes with a selection model of its
@@ -457,17 +477,36 @@ int TAraQueryForm::exec() {
 void TAraQueryForm::Apertura() {
     if (m_modoStorico && !m_ambiente.lavoroDir.empty()) {
         m_storico = std::make_unique<StoricoQuery>(m_ambiente.lavoroDir);
-        m_stato = m_storico->Carica(m_chiave, *m_intTmp);
-        m_righe = LeggiDefinizione(*m_intTmp);
-        m_modelloDef->ricarica();
-        m_motore->InizializzaRaggruppa(*m_storico, m_chiave);
+        // Every lookup shares the record view's key: a definition stored from another table's window
+        // would name fields this table lacks. This run starts from the window's own table; the stored
+        // one is replaced only if the user saves on closing.
+        if (DefinizioneDellaTabella(m_storico->Righe(m_chiave))) {
+            m_stato = m_storico->Carica(m_chiave, *m_intTmp);
+            m_righe = LeggiDefinizione(*m_intTmp);
+            m_modelloDef->ricarica();
+            m_motore->InizializzaRaggruppa(*m_storico, m_chiave);
+        }
     }
     AggiornaLegendeCatena();
+    MostraPulsantiLavoro();
     if (m_rigaPreimpostata > 0 && !m_condizionePreimpostata.empty()) {
         for (size_t r = 0; r < m_righe.size(); ++r)
             if (m_righe[r].numero == m_rigaPreimpostata) ModificaCondizione(static_cast<int>(r), m_condizionePreimpostata);
     }
     if (m_eseguiApertura && ButtonEseguiClick() && m_schedaApertura) MostraScheda(true);
+}
+
+bool TAraQueryForm::DefinizioneDellaTabella(const Definizione &righe) const {
+    const Table interrogata(m_tabella.directory, m_tabella.file);
+    const tables::TableDef definizione = interrogata.definition();
+    for (const RigaDefinizione &r : righe) {
+        // fields of joined tables carry their alias (B.Ragsoc) and are not the queried table's
+        if (!r.campo() || (r.nome.size() > 1 && r.nome[1] == '.')) continue;
+        bool trovato = false;
+        for (const tables::FieldDef &f : definizione.fields) trovato = trovato || equalsIgnoringCase(f.name, r.nome);
+        if (!trovato) return false;
+    }
+    return true;
 }
 
 void TAraQueryForm::AggiornaLegendeCatena() {
@@ -499,6 +538,27 @@ void TAraQueryForm::ModificaCondizione(int r, const std::string &condizione) {
 
 void TAraQueryForm::CommitModifica() { m_grigliaDef->CommitModifica(); }
 
+void TAraQueryForm::RileggiDefinizione() {
+    m_righe = LeggiDefinizione(*m_intTmp);
+    m_modelloDef->ricarica();
+    if (!m_righe.empty() && !m_grigliaDef->currentIndex().isValid()) m_grigliaDef->setCurrentIndex(m_modelloDef->index(0, 3));
+}
+
+void TAraQueryForm::VaiUltimaRiga() {
+    if (!m_righe.empty()) m_grigliaDef->setCurrentIndex(m_modelloDef->index(static_cast<int>(m_righe.size()) - 1, 3));
+}
+
+int TAraQueryForm::RigaCorrente() const {
+    const int r = m_grigliaDef->currentIndex().isValid() ? m_grigliaDef->currentIndex().row() : -1;
+    return r < static_cast<int>(m_righe.size()) ? r : -1;
+}
+
+void TAraQueryForm::RicaricaRisposta() {
+    m_modelloRisp->ricarica();
+    ApplicaVisteRisposta();
+    AggiornaTotaleRecord();
+}
+
 std::optional<FieldType> TAraQueryForm::TipoCampoRiga(const RigaDefinizione &riga) {
     return m_motore->DeterminaTipoCampo(riga.nome, m_ambiente.lavoroDir);
 }
@@ -507,8 +567,8 @@ void TAraQueryForm::TastoDefinizione(int tasto) {
     CommitModifica();
     const int r = m_grigliaDef->currentIndex().isValid() ? m_grigliaDef->currentIndex().row() : -1;
     if (tasto == 11 || tasto == 12) {
-        QAction *a = tasto == 11 ? m_azionePrecedente : m_azioneSuccessiva;
-        if (a->isEnabled()) a->trigger();
+        if (tasto == 11) TastoPrecedente();
+        else TastoSuccessiva();
         return;
     }
     if (r < 0 || r >= static_cast<int>(m_righe.size())) return;
@@ -571,8 +631,10 @@ void TAraQueryForm::TastoDefinizione(int tasto) {
                                        : "(" + riga.nome + "='" + TestoSql(valore) + "')");
         break;
     }
-    default:
-        break;   // F6, F7 and F8 open the dialogs of the totals and formulas, not part of this window yet
+    case 6: TastoRange(r); break;
+    case 7: TastoFormula(r); break;
+    case 8: TastoEstrazione(r); break;
+    default: break;
     }
 }
 
@@ -610,7 +672,7 @@ bool TAraQueryForm::Esegui(bool copia) {
     m_motore->modoCopia = copia;
     bool esito = false;
     try {
-        esito = m_motore->EseguiInterrogazione(e);
+        esito = m_motore->TestQueryCollegate() && m_motore->EseguiInterrogazione(e);
     } catch (const std::exception &ex) {
         ui::showError(ex.what());
     }
@@ -717,6 +779,7 @@ void TAraQueryForm::ButtonRitornaQueryClick() {
     m_pannelloRisp->setVisible(false);
     m_pannelloDef->setVisible(true);
     m_scheda = false;
+    MostraPulsantiLavoro();
     RicalcolaLarghezzaCondizione();
     m_grigliaDef->setFocus();
 }
@@ -811,18 +874,20 @@ void TAraQueryForm::ButtonChiudiClick() {
             if (conSuccessiva) {
                 if (ui::messageBox(kValidazioneSuccessive, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) ==
                     ui::Answer::Ok) {
-                    // validating the next queries against the new answer belongs to the chain of successive
-                    // queries; without it the window stays open rather than save an unchecked chain
-                    return;
-                }
-                if (ui::messageBox(kSalvataggioSenzaValidazione, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) ==
-                    ui::Answer::Ok)
+                    if (!ValidaSuccessiva()) return;
+                } else if (ui::messageBox(kSalvataggioSenzaValidazione, ui::BoxKind::Confirmation,
+                                          ui::Buttons::OkCancel) == ui::Answer::Ok) {
                     m_storico->Salva(chiave, righe);
+                }
             } else if (ui::messageBox(kAggiornareStorico, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) ==
                        ui::Answer::Ok) {
                 m_storico->Salva(chiave, righe);
             }
         }
+    }
+    if (m_livello > 0) {
+        PassaAQueryPrecedente(false);
+        return;
     }
     done(2);
 }

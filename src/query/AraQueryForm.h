@@ -32,7 +32,7 @@ class GrigliaQuery;
 
 class TAraQueryForm : public QDialog {
 public:
-    static constexpr const char *kAggiornareStorico = "Aggiornare lo storico interrogazioni?";
+    static constexpr const char *kAggiornareStorico = TFunzQuerForm::kAggiornareStorico;
     static constexpr const char *kValidazioneSuccessive =
         "La query è stata modificata; Effettuo il controllo di validazione delle query successive ?";
     static constexpr const char *kSalvataggioSenzaValidazione =
@@ -78,6 +78,26 @@ public:
     void CopiaSqlNelClipboard();
     void TastoDefinizione(int tasto);    // F3..F12 on the current row of the definition grid
     void TastoRisposta(int tasto);       // F3, F4, F5, F7 in the answer grid
+    void ButtonElabAvanzateClick();
+    void ButtonAggiungiClick();
+    void ButtonEliminaClick();
+    void ButtonSommaClick();
+    void ButtonOrdTotClick();
+    // The advanced operation of a command word of the menu, once its checks have passed.
+    void EseguiComando(const std::string &comando);
+
+    // Successive queries (store mode only).
+    static constexpr const char *kSoloArchivioStorico = "Operazione possibile solo in modalità Archivio Storico";
+    static constexpr const char *kEliminoSuccessiva = "Elimino la query successiva?";
+    static constexpr const char *kEliminoAffiancata = "Elimino l'ultima query affiancata?";
+    static constexpr const char *kSoloUltimaSuccessiva = "Attenzione: Si può eliminare soltanto l'ultima query successiva!";
+    bool PassaAQuerySuccessiva();
+    bool PassaAQueryPrecedente(bool chiedi);
+    bool EliminaUltimaQuerySuccessiva();
+    void TastoPrecedente();               // F11 / "Precedente"
+    void TastoSuccessiva();               // F12 / "Successiva"
+    int livello() const { return m_livello; }
+    int numeroCatena() const { return m_numeroCatena; }
     // The answer's way out (AraQueryFormUscite.cpp): export, print and chart.
     void ButtonEsportaClick();
     void ButtonStampaClick();
@@ -107,6 +127,9 @@ private:
     void CreaTabelleLavoro();
     void Apertura();
     void AggiornaLegendeCatena();
+    void MostraPulsantiLavoro();
+    // True when every field row of the definition names a field of the queried table.
+    bool DefinizioneDellaTabella(const Definizione &righe) const;
     void MostraDefinizione();
     void MostraRisposta();
     void MostraScheda(bool mostra);
@@ -121,6 +144,17 @@ private:
     void ModificaCondizione(int riga, const std::string &condizione);
     std::optional<tables::FieldType> TipoCampoRiga(const RigaDefinizione &riga);
     ChiaveQuery ChiaveCorrente() const;
+    // Loads the definition stored under the key into INTTMP.DB and the grid, with the flags it gives.
+    void CaricaDefinizione(const ChiaveQuery &chiave);
+    void RileggiDefinizione();
+    void VaiUltimaRiga();
+    int RigaCorrente() const;             // row of the definition grid, -1 when none
+    void RicaricaRisposta();
+    void TastoRange(int riga);
+    void TastoFormula(int riga);
+    void TastoEstrazione(int riga);
+    void CopiaRispostaSuccessiva();
+    bool ValidaSuccessiva();
     void Chiudi();
 
     AmbienteQuery m_ambiente;
@@ -165,6 +199,9 @@ private:
     QPushButton *m_buttonChiudiRisposta = nullptr;
     QPushButton *m_buttonRecord = nullptr;
     QPushButton *m_buttonRitorna = nullptr;
+    QPushButton *m_buttonElabAvanzate = nullptr;
+    QPushButton *m_buttonAggiungi = nullptr;
+    QPushButton *m_buttonElimina = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_azionePrecedente = nullptr;
     QAction *m_azioneSuccessiva = nullptr;

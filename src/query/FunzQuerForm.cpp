@@ -171,13 +171,17 @@ SorgenteQuery TFunzQuerForm::SorgenteCorrente() const {
     if (livello <= 0) return m_tabella;
     char nome[32];
     std::snprintf(nome, sizeof nome, "RSUCC%02d.DB", livello - 1);
-    return {joinPath(m_ambiente.tabTempDir, kCartellaRispSucc), nome};
+    return {joinPath(m_ambiente.tabTempDir, cartellaSuccessive), nome};
+}
+
+std::string DirectoryTabella(const AmbienteQuery &ambiente, const std::string &condizione) {
+    if (condizione.find(':') != std::string::npos || (!condizione.empty() && condizione[0] == '/')) return condizione;
+    if (condizione.rfind("##", 0) == 0) return joinPath(ambiente.tabTempDir, condizione.substr(2));
+    return joinPath(ambiente.lavoroDir, condizione);
 }
 
 std::string TFunzQuerForm::DirectoryTabellaAggiunta(const std::string &condizione) const {
-    if (condizione.find(':') != std::string::npos || (!condizione.empty() && condizione[0] == '/')) return condizione;
-    if (condizione.rfind("##", 0) == 0) return joinPath(m_ambiente.tabTempDir, condizione.substr(2));
-    return joinPath(m_ambiente.lavoroDir, condizione);
+    return DirectoryTabella(m_ambiente, condizione);
 }
 
 // The predicate of a field row's condition.
@@ -359,6 +363,14 @@ bool TFunzQuerForm::Interroga(int da, int a, const SorgenteQuery &sorgente) {
 
 bool TFunzQuerForm::CopiaConFormule(const char *cartella, const char *file, const std::vector<FormulaProcedurale> &formule,
                                     const std::function<void(Table &)> &calcola) {
+    // a formula over a field the answer lacks would give 0 on every row: say which field is missing
+    for (const FormulaProcedurale &f : formule) {
+        if (m_risposta.colonna(f.campo) >= 0) continue;
+        ui::showError(std::string("Errore nell' esecuzione di ") + (std::string(file) == "INTERO.DB" ? "INTEROQMT" : "SOMMAPROG") +
+                      ": il campo " + (f.campo.empty() ? "(vuoto)" : f.campo) + " non è presente nella risposta");
+        m_erroreMostrato = true;
+        return false;
+    }
     const std::string directory = joinPath(m_ambiente.tabTempDir, cartella);
     makeDirectories(directory);
     Table *tabella = nullptr;
@@ -403,7 +415,7 @@ bool TFunzQuerForm::EseguiSommaProg(const std::vector<FormulaProcedurale> &formu
         for (const FormulaProcedurale &f : formule) {
             double totale = 0;
             for (t.first(); !t.eof(); t.next()) {
-                totale += t.hasField(f.campo) ? t.fieldByName(f.campo).asFloat() : 0;
+                totale += t.fieldByName(f.campo).asFloat();
                 t.edit();
                 t.fieldByName(f.nome).setFloat(totale);
                 t.post();
@@ -416,7 +428,7 @@ bool TFunzQuerForm::EseguiIntero(const std::vector<FormulaProcedurale> &formule)
     return CopiaConFormule(kCartellaIntero, "INTERO.DB", formule, [&](Table &t) {
         for (const FormulaProcedurale &f : formule) {
             for (t.first(); !t.eof(); t.next()) {
-                const double valore = t.hasField(f.campo) ? t.fieldByName(f.campo).asFloat() : 0;
+                const double valore = t.fieldByName(f.campo).asFloat();
                 t.edit();
                 t.fieldByName(f.nome).setFloat(std::trunc(valore));
                 t.post();
@@ -488,12 +500,7 @@ bool TFunzQuerForm::EseguiBlocchi(const Definizione &righe, const SorgenteQuery 
         if (!modoCopia) {
             int n = 1;
             while (Table::exists(cartella, nomeBlocco(n))) ++n;
-            Table copia(cartella, nomeBlocco(n));
-            tables::TableDef definizione;
-            definizione.fields = m_risposta.Campi();
-            copia.createTable(definizione);
-            copia.open(true);
-            m_risposta.CopiaIn(copia);
+            CopiaRisposta(cartella, nomeBlocco(n));
             ++blocchi;
         }
         primo = false;
@@ -516,11 +523,23 @@ bool TFunzQuerForm::EseguiBlocchi(const Definizione &righe, const SorgenteQuery 
         }
     }
     if (modo != "AFFIANCA CON BUCHI" && modo != "AFFIANCA SENZA BUCHI" && modo != "APPENDI") return false;
-    return Affianca && Affianca(modo, blocchi);
+    return Affianca ? Affianca(modo, blocchi) : CuciRisposte(modo, blocchi);
+}
+
+void TFunzQuerForm::CopiaRisposta(const std::string &directory, const std::string &file) {
+    makeDirectories(directory);
+    Table copia(directory, file);
+    if (copia.exists()) copia.deleteTable();
+    tables::TableDef definizione;
+    definizione.fields = m_risposta.Campi();
+    copia.createTable(definizione);
+    copia.open(true);
+    m_risposta.CopiaIn(copia);
 }
 
 bool TFunzQuerForm::EseguiInterrogazione(const Esecuzione &e) {
     livello = e.livello;
+    m_erroreMostrato = false;
     const SorgenteQuery sorgente = SorgenteCorrente();
     const Definizione righe = LeggiRighe();
     if (righe.empty()) {
@@ -536,7 +555,7 @@ bool TFunzQuerForm::EseguiInterrogazione(const Esecuzione &e) {
         if (!esito && !m_bloccoFallito) return false;   // an unknown stitch fails without a message
     }
     if (!esito) {
-        if (!modoCopia) ui::showError(kErroreSintassi);
+        if (!modoCopia && !m_erroreMostrato) ui::showError(kErroreSintassi);
         return false;
     }
     if (modoCopia) return true;
@@ -570,34 +589,7 @@ void TFunzQuerForm::RecuperaAspettodaStorico(StoricoQuery &storico, const Chiave
     if (chiave.codice1 == kChiaveSchedaRecord.codice1) return;
     InizializzaRaggruppa(storico, chiave);
     const std::vector<AspettoColonna> aspetto = storico.Aspetto(chiave);
-    std::array<std::string, 32> posti;
-    bool ordina = false, discendente = false;
-    for (int c = 0; c < m_risposta.numeroColonne() && c < 256; ++c) {
-        const int codice = m_raggruppa[static_cast<size_t>(c)];
-        if (codice < 100) continue;
-        ordina = true;
-        discendente = discendente || Raggruppa::Discendente(codice);
-        const int posto = Raggruppa::PosizioneOrdinamento(codice);
-        if (posto >= 1 && posto <= 31) posti[static_cast<size_t>(posto)] = m_risposta.nomeColonna(c);
-    }
-    if (ordina) {
-        std::vector<std::string> &sql = m_risposta.sql;
-        if (ordinamentoApplicato) {
-            while (!sql.empty()) {
-                const bool ordine = sql.back().find("ORDER BY") != std::string::npos;
-                sql.pop_back();
-                if (ordine) break;
-            }
-        }
-        std::vector<std::string> nomi;
-        for (const std::string &n : posti)
-            if (!n.empty()) nomi.push_back(n);
-        sql.push_back("ORDER BY");
-        for (size_t i = 0; i < nomi.size(); ++i) sql.push_back(nomi[i] + (i + 1 < nomi.size() ? ", " : ""));
-        if (discendente) sql.push_back("DESCENDING");
-        m_risposta.Apri();
-        ordinamentoApplicato = true;
-    }
+    if (OrdinamentoDaCodici()) ApplicaOrdinamento();
     for (const AspettoColonna &a : aspetto) {
         const int c = m_risposta.colonna(a.nomeCampo);
         if (c < 0) continue;
@@ -606,6 +598,54 @@ void TFunzQuerForm::RecuperaAspettodaStorico(StoricoQuery &storico, const Chiave
         if (static_cast<int>(a.nomeCampo.size()) > a.dim) v.etichetta = a.nomeCampo.substr(0, static_cast<size_t>(std::max(a.dim, 0)));
         v.visibile = a.vis == 1;
         v.pos = a.pos;
+    }
+}
+
+bool TFunzQuerForm::OrdinamentoDaCodici() const {
+    for (int c = 0; c < m_risposta.numeroColonne() && c < 256; ++c)
+        if (m_raggruppa[static_cast<size_t>(c)] >= 100) return true;
+    return false;
+}
+
+void TFunzQuerForm::ApplicaOrdinamento() {
+    std::array<std::string, 32> posti;
+    bool discendente = false;
+    for (int c = 0; c < m_risposta.numeroColonne() && c < 256; ++c) {
+        const int codice = m_raggruppa[static_cast<size_t>(c)];
+        if (codice < 100) continue;
+        discendente = discendente || Raggruppa::Discendente(codice);
+        const int posto = Raggruppa::PosizioneOrdinamento(codice);
+        if (posto >= 1 && posto <= 31) posti[static_cast<size_t>(posto)] = m_risposta.nomeColonna(c);
+    }
+    const bool ordina = OrdinamentoDaCodici();
+    if (!ordina && !ordinamentoApplicato) return;
+    const std::vector<std::string> prima = m_risposta.sql;
+    std::vector<std::string> &sql = m_risposta.sql;
+    if (ordinamentoApplicato) {
+        while (!sql.empty()) {
+            const bool ordine = sql.back().find("ORDER BY") != std::string::npos;
+            sql.pop_back();
+            if (ordine) break;
+        }
+    }
+    if (ordina) {
+        std::vector<std::string> nomi;
+        for (const std::string &n : posti)
+            if (!n.empty()) nomi.push_back(n);
+        // a code above 9999 makes the whole order descending: the dialect, like the old engine, takes
+        // DESCENDING for the one term it follows, so every term gets it
+        sql.push_back("ORDER BY");
+        for (size_t i = 0; i < nomi.size(); ++i)
+            sql.push_back(nomi[i] + (discendente ? " DESCENDING" : "") + (i + 1 < nomi.size() ? ", " : ""));
+    }
+    try {
+        m_risposta.Apri();
+        ordinamentoApplicato = ordina;
+    } catch (const std::exception &) {
+        // the answer stays as it was
+        m_risposta.sql = prima;
+        m_risposta.Apri();
+        throw;
     }
 }
 

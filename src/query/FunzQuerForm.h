@@ -32,6 +32,10 @@ struct SorgenteQuery {
     std::string file;
 };
 
+// Where a header row's Condizione points: absolute ("C:\..." or "/..."), under the temporary root
+// ("##" in front), or under the data directory.
+std::string DirectoryTabella(const AmbienteQuery &ambiente, const std::string &condizione);
+
 // The text analysis of conditions.
 std::string EstraiCalc(const std::string &condizione);      // formula after "CALC", "" when none
 std::string EstraiExtract(const std::string &condizione);   // the upper-cased condition when it holds EXTRACT
@@ -70,6 +74,9 @@ public:
     static constexpr const char *kCartellaSumProg = "QUERY\\RISPTMP\\SUMPROG";
     static constexpr const char *kCartellaIntero = "QUERY\\RISPTMP\\INTERO";
     static constexpr const char *kCartellaQColleg = "QUERY\\RISPTMP\\QCOLLEG";
+    static constexpr const char *kAggiornareStorico = "Aggiornare lo storico interrogazioni?";
+    static constexpr const char *kRipristinoQuery =
+        "Attenzione: non è possibile eseguire le modifiche apportate;Ripristino la query iniziale cancellando tali cambiamenti?";
 
     // definizione: the window's definition table (read through it, its position kept); tabella: the
     // queried table.
@@ -107,18 +114,59 @@ public:
     bool EsisteAspettoCompatibile(StoricoQuery &storico, const ChiaveQuery &chiave);
     void RecuperaAspettodaStorico(StoricoQuery &storico, const ChiaveQuery &chiave);
     void InizializzaRaggruppa(StoricoQuery &storico, const ChiaveQuery &chiave);
+    // Sorts the answer by the Raggruppa codes (a code of 100 or more is a sort column; any code above
+    // 9999 makes the whole order descending), or takes an earlier sort away when no code asks for one;
+    // on failure the answer stays as it was and the error is thrown on.
+    void ApplicaOrdinamento();
+    bool OrdinamentoDaCodici() const;
     int TipoRaggruppamento(int colonna) const;
     void AggTipoRaggruppamento(int colonna, int cifra);
     int EstraiPosizioneOrdinamento(int colonna) const;
     bool ControlloSuTotali(int colonna) const;
 
-    // Stitches the block answers R01.DB... of a side-by-side query into the answer by the text of the
-    // last block end ("AFFIANCA CON BUCHI", "AFFIANCA SENZA BUCHI", "APPENDI"); false when it cannot.
+    // Successive queries. Checks the definition, just run, against the step stored under the key and
+    // its successor: saves, rewrites the successor or refuses (the definition restored when the user
+    // wants); true when the window may go on. *successore gets the successor's chain number (0: none).
+    bool ValidazioneNuovaRisposta(StoricoQuery &storico, const ChiaveQuery &chiave, int *successore);
+    // Rewrites the field rows stored for successor S after its source answer (the current one) changed.
+    void ModificaStoQuerySucc(StoricoQuery &storico, int successore);
+    // Copies the current answer into a new table (replacing one of that name).
+    void CopiaRisposta(const std::string &directory, const std::string &file);
+
+    // The stitches of a side-by-side query over the block answers R01.DB ... (CuciTabelle.cpp).
+    static constexpr const char *kNonCompatibili = "Attenzione: Le tabelle di Risposta non sono compatibili per essere appese!";
+    bool CuciRisposte(const std::string &modo, int blocchi);
+    bool CuciTabelleSenzaBuchi(int blocchi);
+    bool CuciTabelleConBuchi(int blocchi);
+    bool AppendiTabelleCompatibili(int blocchi);
+    bool AppendiTabelle(int blocchi);
+    // A shown field of the first block marked common (Mostra 6), named with or without its alias.
+    bool CampoComune(const std::string &nome);
+
+    // Linked answers: the answers of catalogue queries (STOQUER.DB) used as substituting tables, kept
+    // as QUERY\RISPTMP\QCOLLEG\NNNN.DB and computed only while missing.
+    static constexpr const char *kCartellaQCaten = "QUERY\\RISPTMP\\QCATEN";
+    static constexpr const char *kErroreCollegate = "Errore di esecuzione query collegate";
+    static constexpr const char *kErroreCollegata = "Errore in esecuzione della query collegata";
+    // Materialises every linked answer the definition names; false (with the message) when one fails.
+    bool TestQueryCollegate();
+    // The file of the linked answer of a catalogue code ("0012.DB"), computed when missing.
+    std::optional<SorgenteQuery> RispostaCollegata(double codice);
+    // Runs catalogue query X and its successive queries; the last answer is left in `risposta`.
+    bool OttieniUltimaRisposta(double codice, const SorgenteQuery &tabella, RispostaQuery &risposta);
+    // The catalogue's main table of a code; nullopt when the code is not in the catalogue.
+    std::optional<SorgenteQuery> TabellaCatalogo(double codice) const;
+
+    // When set, stitches the block answers in place of the engine's own stitches (CuciRisposte).
     std::function<bool(const std::string &modo, int blocchi)> Affianca;
 
     RispostaQuery &TabRispTmp() { return m_risposta; }
     std::array<int, 256> &raggruppa() { return m_raggruppa; }
     int livello = 0;
+    // Where the block answers and the answers of earlier chain steps lie, under the temporary root: the
+    // query window's folders, or the linked-answer area while a catalogue query runs.
+    std::string cartellaBlocchi = kCartellaRispTab;
+    std::string cartellaSuccessive = kCartellaRispSucc;
     bool ordinamentoApplicato = false;
     bool modoCopia = false;
     // The statement of the last build in copy mode, its table names relative to the data directory.
@@ -148,6 +196,7 @@ private:
     std::string m_ultimaFormula;
     std::string m_memoPerClipboard;
     bool m_bloccoFallito = false;
+    bool m_erroreMostrato = false;     // a procedural function has said what went wrong
     std::vector<std::pair<std::unique_ptr<tables::Table>, std::string>> m_tabelleLavoro;   // table, base name
 };
 

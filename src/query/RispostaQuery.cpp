@@ -1,10 +1,12 @@
 // The answer of a query, read whole through the local SQL dialect.
 #include "query/RispostaQuery.h"
 
+#include "common/Arrotonda.h"
 #include "common/ItalianFormat.h"
 #include "common/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,30 @@ namespace bpx::query {
 using tables::FieldDef;
 using tables::FieldType;
 using tables::Value;
+
+std::string NomeDistinto(const std::string &nome, const std::vector<std::string> &presenti) {
+    auto presente = [&](const std::string &n) {
+        return std::any_of(presenti.begin(), presenti.end(), [&](const std::string &p) { return equalsIgnoringCase(p, n); });
+    };
+    if (!presente(nome)) return nome;
+    for (int k = 1;; ++k) {
+        const std::string candidato = nome + "_" + std::to_string(k);
+        if (!presente(candidato)) return candidato;
+    }
+}
+
+std::string TestoNumero(double valore, FieldType tipo) {
+    // the amount's decimals will come from its own type once amounts carry one
+    if (tipo == FieldType::Currency || tipo == FieldType::Bcd) return formatNumber(valore, "0.00");
+    // A sum of float amounts drifts from its decimal value by far less than its 15 significant digits
+    // show (40009628,4000081 for 40009628,4): a value within a millionth of a millionth of one with at
+    // most four decimals is that value.
+    for (int decimali = 0; decimali <= 4; ++decimali) {
+        const double arrotondato = Arrotonda(decimali, valore);
+        if (std::fabs(arrotondato - valore) <= 1e-12 * std::fabs(valore)) return formatFloat(arrotondato);
+    }
+    return formatFloat(valore);
+}
 
 std::string RispostaQuery::testoSql() const {
     std::string testo;
@@ -27,7 +53,7 @@ void RispostaQuery::Apri() {
     q.open();
     const int n = q.fieldCount();
     for (int c = 0; c < n; ++c) {
-        m_colonne.push_back(q.fieldName(c));
+        m_colonne.push_back(NomeDistinto(q.fieldName(c), m_colonne));
         m_tipi.push_back(q.fieldType(c));
     }
     for (; !q.eof(); q.next()) {
@@ -62,7 +88,7 @@ int RispostaQuery::colonna(const std::string &nome) const {
 
 std::string TestoValore(const Value &v, FieldType tipo) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto d = std::get_if<double>(&v)) return formatFloat(*d);
+    if (auto d = std::get_if<double>(&v)) return TestoNumero(*d, tipo);
     if (auto i = std::get_if<long long>(&v)) {
         if (tipo == FieldType::Boolean) return *i ? "True" : "False";
         return std::to_string(*i);

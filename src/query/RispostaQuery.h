@@ -16,6 +16,12 @@ struct VistaColonna {
     std::string etichetta;
 };
 
+// The name a column takes in the answer: as given, or, when an earlier column has it (two tables'
+// Descrizione), with "_1", "_2" ... added, so that the grid, the record view and every copy of the
+// answer into a table tell the columns apart by the same names.
+std::string NomeDistinto(const std::string &nome, const std::vector<std::string> &presenti);
+// A number of the answer as text: at most 15 significant digits; an amount with its decimals.
+std::string TestoNumero(double valore, tables::FieldType tipo);
 // A memo text in lines of at most `massimo` characters: a line ends at a line break (dropped), at the
 // blank before a word that would not fit (dropped), or hard at `massimo` characters. The record view,
 // the text export and the text print wrap memos this way.

@@ -2,7 +2,11 @@
 // reads or deletes inside it, so that other keys are never touched.
 #include "query/StoricoQuery.h"
 
+#include "common/ItalianFormat.h"
 #include "common/Paths.h"
+#include "common/Text.h"
+
+#include <cmath>
 
 namespace bpx::query {
 
@@ -40,6 +44,14 @@ std::array<std::string, 4> Testi(const RigaDefinizione &r) {
 }
 
 } // namespace
+
+std::string TestoNumeroCatena(long long numero) { return std::to_string(numero); }
+
+std::optional<long long> LeggiNumeroCatena(const std::string &condizione) {
+    const std::optional<double> n = parseNumber(trim(condizione));
+    if (!n || *n != std::floor(*n)) return std::nullopt;
+    return static_cast<long long>(*n);
+}
 
 StatoCaricamento StatoDaRighe(const Definizione &righe) {
     StatoCaricamento s;
@@ -144,6 +156,15 @@ void StoricoQuery::Elimina(const ChiaveQuery &chiave, bool ancheAspetto) {
         SvuotaIntervallo(*m_stoAsp);
         m_stoAsp->cancelRange();
     }
+}
+
+int StoricoQuery::NumeroQuerySuccessiva() {
+    m_stoInt->setIndexName({});
+    m_stoInt->setRange({Value(static_cast<long long>(2000))}, {Value(static_cast<long long>(2000))});
+    m_stoInt->last();
+    const int numero = m_stoInt->isEmpty() ? 1 : static_cast<int>(std::floor(m_stoInt->fieldByName("Codice2").asFloat())) + 1;
+    m_stoInt->cancelRange();
+    return numero;
 }
 
 std::vector<AspettoColonna> StoricoQuery::Aspetto(const ChiaveQuery &chiave) {

@@ -32,6 +32,12 @@ struct StatoCaricamento {
     bool successivaDisponibile = false;
 };
 
+// A chain number as a chain row stores it: plain digits, whatever its size. The old store wrote it with
+// a thousands separator ("1.000"), which read back wrong; both forms are read.
+std::string TestoNumeroCatena(long long numero);
+// The number of a chain row's Condizione; nullopt when it holds none.
+std::optional<long long> LeggiNumeroCatena(const std::string &condizione);
+
 // The state flags that a definition's rows give, read as the store's loading reads them.
 StatoCaricamento StatoDaRighe(const Definizione &righe);
 
@@ -77,6 +83,8 @@ public:
     bool Confronta(const ChiaveQuery &chiave, const Definizione &righe);
     // Deletes the stored rows of the key; with the look too for a successive query.
     void Elimina(const ChiaveQuery &chiave, bool ancheAspetto);
+    // The next free chain number: the highest stored under Codice1 2000, plus 1 (1 when there is none).
+    int NumeroQuerySuccessiva();
 
     Definizione Righe(const ChiaveQuery &chiave);
     std::vector<AspettoColonna> Aspetto(const ChiaveQuery &chiave);

@@ -118,6 +118,27 @@ TEST(ItalianFormat, ParsesNumbersTheItalianWay) {
     for (const char *bad : {"", "12a", " 1", "1.5", "+", "99999999999999999999"}) EXPECT_FALSE(parseInteger(bad)) << bad;
 }
 
+TEST(Cp1252, FoldsTheCaseOfEveryLetterOfTheCodePage) {
+    // Folding never leaves the code page: every character folds to one the host can receive.
+    for (int b = 0x20; b < 256; ++b) {
+        const std::string c = cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+        for (const std::string &f : {upperCp1252(c), lowerCp1252(c)})
+            EXPECT_EQ(cp1252ToUtf8(utf8ToCp1252(f)), f) << b;
+    }
+    const struct { const char *testo, *su, *giu; } casi[] = {
+        {"città nuova", "CITTÀ NUOVA", "città nuova"},
+        {"SOCIETÀ PERCHÉ", "SOCIETÀ PERCHÉ", "società perché"},
+        {"ìòùçñüèé", "ÌÒÙÇÑÜÈÉ", "ìòùçñüèé"},
+        {"šœžÿ", "ŠŒŽŸ", "šœžÿ"},
+        {"ß µ × ÷ € 日本", "ß µ × ÷ € 日本", "ß µ × ÷ € 日本"},
+        {"a\xC3", "A\xC3", "a\xC3"},   // a cut sequence is kept as it is
+    };
+    for (const auto &c : casi) {
+        EXPECT_EQ(upperCp1252(c.testo), c.su) << c.testo;
+        EXPECT_EQ(lowerCp1252(c.testo), c.giu) << c.testo;
+    }
+}
+
 TEST(Cp1252, RoundTripsTheCodePage) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);

@@ -224,6 +224,70 @@ TEST_F(FunzQuerFormTest, SommaProgressivaEInteri) {
     EXPECT_TRUE(Table::exists(joinPath(tempDir, "QUERY/RISPTMP/INTERO"), "INTERO.DB"));
 }
 
+TEST(TestoNumero, SommeSenzaRumoreEImportiConDecimali) {
+    const struct {
+        double valore;
+        FieldType tipo;
+        const char *testo;
+    } casi[] = {
+        {40009628.4000081, FieldType::Float, "40009628,4"},   // the drift of a long sum
+        {0.1 + 0.2, FieldType::Float, "0,3"},
+        {0.1234567, FieldType::Float, "0,1234567"},           // real decimals stay
+        {1234567.00001, FieldType::Float, "1234567,00001"},
+        {-7.5, FieldType::Float, "-7,5"},
+        {1500.5, FieldType::Currency, "1500,50"},
+        {2.005, FieldType::Bcd, "2,01"},
+        {-0.004, FieldType::Currency, "0,00"},
+    };
+    for (const auto &c : casi) EXPECT_EQ(query::TestoNumero(c.valore, c.tipo), c.testo) << c.valore;
+}
+
+TEST_F(FunzQuerFormTest, CopiaDellaRispostaConNomiRipetuti) {
+    // Both tables' Zona shown: the answer names the second Zona_1, and so does its copy.
+    tables::TableDef zone;
+    zone.fields = {campo("Zona", FieldType::String, 10), campo("Importo", FieldType::Float)};
+    creaTabella("ZONE", "ZONE.DB", zone, {{std::string("NORD"), 0.5}, {std::string("SUD"), 0.25}});
+    for (const char *formula : {"(CALC (INTEROQMT(Importo)) AS Intero)", "(CALC (SOMMAPROG(Importo, Codice)) AS Prog)"}) {
+        Definizione d = righeVendite();
+        d[0].mostra = 1;
+        d[2].mostra = 1;
+        d[4].mostra = 1;
+        d[3].condizione = formula;
+        d.push_back({7, "ZONE.DB = B", 9, "ZONE"});
+        d.push_back({8, "B.Zona", 8, "Zona"});
+        d.push_back({9, "B.Zona", 1, ""});
+        d.push_back({10, "B.Importo", 1, ""});
+        auto &m = motoreCon(d);
+        ASSERT_TRUE(m.Interroga(1, 10, vendite())) << formula << tutteLeRighe();
+        query::RispostaQuery &r = m.TabRispTmp();
+        ASSERT_EQ(r.numeroColonne(), 6) << formula;
+        EXPECT_EQ(r.nomeColonna(1), "Zona");
+        EXPECT_EQ(r.nomeColonna(3), "Zona_1");
+        EXPECT_EQ(r.nomeColonna(4), "Importo_1");
+        EXPECT_EQ(colonna(r, "Zona_1"), (Righe{"NORD", "SUD", "NORD", "SUD", ""})) << formula;
+        EXPECT_EQ(colonna(r, "Importo_1"), (Righe{"0,5", "0,25", "0,5", "0,25", ""})) << formula;
+    }
+    EXPECT_EQ(query::NomeDistinto("zona", {"Zona", "Zona_1"}), "zona_2");
+}
+
+TEST_F(FunzQuerFormTest, FormulaProceduraleSuUnCampoAssente) {
+    for (const auto &[formula, funzione] : {std::pair{"(CALC (INTEROQMT(Importi)) AS Intero)", "INTEROQMT"},
+                                            std::pair{"(CALC (SOMMAPROG(Importi)) AS Prog)", "SOMMAPROG"}}) {
+        Definizione d = righeVendite();
+        d[0].mostra = 1;
+        d[4].mostra = 1;
+        d[5].condizione = formula;
+        auto &m = motoreCon(d);
+        copione("answer OK Importi\n");
+        query::TFunzQuerForm::Esecuzione e;
+        EXPECT_FALSE(m.EseguiInterrogazione(e)) << formula;
+        EXPECT_TRUE(haRiga(std::string("[error] Errore nell' esecuzione di ") + funzione +
+                           ": il campo Importi non è presente nella risposta")) << tutteLeRighe();
+        // the one message says it all: no syntax message after it
+        EXPECT_FALSE(haRiga("[error] Si prega di verificare la sintassi delle condizioni o dei collegamenti"));
+    }
+}
+
 TEST_F(FunzQuerFormTest, SommaProgressivaConOrdinamentoErrato) {
     Definizione d = righeVendite();
     d[0].mostra = 1;
@@ -314,7 +378,7 @@ TEST_F(FunzQuerFormTest, AspettoRecuperatoDalloStorico) {
     ASSERT_TRUE(m.EseguiInterrogazione(e));
     EXPECT_EQ(colonna(m.TabRispTmp(), "Codice"), (Righe{"4", "1", "2", "3", "5"}));
     EXPECT_TRUE(m.ordinamentoApplicato);
-    EXPECT_EQ(m.TabRispTmp().sql.back(), "DESCENDING");
+    EXPECT_EQ(m.TabRispTmp().sql.back(), "Importo DESCENDING");
     EXPECT_EQ(m.TipoRaggruppamento(2), 1);
     EXPECT_EQ(m.EstraiPosizioneOrdinamento(2), 1);
     const auto &viste = m.TabRispTmp().viste();

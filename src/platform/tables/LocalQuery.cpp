@@ -6,6 +6,7 @@
 // whole answer is read into memory, so no file stays locked while the answer is browsed. Columns that
 // are dates, fields or computed (MAX(Data), Data + 30), come back as Date. A statement that runs longer
 // than the installation allows (a cross join of many tables) is stopped with a message.
+#include "platform/tables/LocalSqlCase.h"
 #include "platform/tables/LocalSqlDialect.h"
 #include "platform/tables/TableSupport.h"
 
@@ -243,6 +244,7 @@ void LocalQuery::open() {
                   "query");
     // The old engine compares texts with LIKE case-sensitively.
     d->exec(db, "PRAGMA case_sensitive_like = ON");
+    registerCp1252Case(db.handle());
     d->timeLimit = statementTimeLimit();
     if (d->timeLimit > 0) {
         d->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(d->timeLimit);

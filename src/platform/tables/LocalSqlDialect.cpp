@@ -431,6 +431,8 @@ private:
             std::string out = f + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")";
             if (f == "MIN" || f == "MAX") return {out, a.ty, a.field};
             if (f == "COUNT") return {out, Ty::Number, FieldType::Integer};
+            // a sum of amounts is an amount, shown with its decimals
+            if (f == "SUM" && (a.field == FieldType::Currency || a.field == FieldType::Bcd)) return {out, Ty::Number, a.field};
             return {out, Ty::Number};
         }
         case Expr::Kind::Cast: return cast(e, scope);

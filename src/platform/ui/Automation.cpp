@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
@@ -419,6 +421,7 @@ private:
         case StepKind::Key: key(s); break;
         case StepKind::Grid: grid(s); break;
         case StepKind::Menu: menu(s); break;
+        case StepKind::Popup: popup(s); break;
         case StepKind::Close: target()->close(); break;
         case StepKind::Shot: shot(s); break;
         default: break;
@@ -485,6 +488,49 @@ private:
             return;
         }
         stepFails("nessuna voce di menu " + s.name + " nella finestra " + windowName(win));
+    }
+
+    // The context menu of a control, opened as a right click in its middle would open it: the control's
+    // own actions, or the menu that its handler pops up, which the step then closes.
+    void popup(const ScriptStep &s) {
+        QWidget *win = target();
+        QWidget *w = needControl(win, s.name);
+        const QString wanted = qs(s.text);
+        auto trigger = [&](QAction *action) {
+            if (!action) stepFails("nessuna voce " + s.text + " nel menu contestuale di " + s.name);
+            if (action->menu()) stepFails(s.text + " è un menu, non una delle sue voci");
+            if (!action->isEnabled()) stepFails("la voce di menu contestuale " + s.text + " è disattivata");
+            action->trigger();
+        };
+        switch (w->contextMenuPolicy()) {
+        case Qt::ActionsContextMenu: trigger(menuEntry(w->actions(), wanted)); return;
+        case Qt::NoContextMenu:
+        case Qt::PreventContextMenu: stepFails("il controllo " + s.name + " non ha un menu contestuale");
+        default: break;
+        }
+        QList<QMenu *> before;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(top); m && m->isVisible()) before.push_back(m);
+        auto *area = qobject_cast<QAbstractScrollArea *>(w);
+        QWidget *surface = area ? area->viewport() : w;
+        const QPoint centre = surface->rect().center();
+        QPointer<QWidget> guard = w;
+        if (w->contextMenuPolicy() == Qt::CustomContextMenu) {
+            emit w->customContextMenuRequested(centre);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, centre, surface->mapToGlobal(centre));
+            QCoreApplication::sendEvent(surface, &event);
+        }
+        if (!guard) return;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *m = qobject_cast<QMenu *>(top);
+            if (!m || !m->isVisible() || before.contains(m)) continue;
+            QAction *action = menuEntry(m->actions(), wanted);
+            m->hide();
+            trigger(action);
+            return;
+        }
+        stepFails("il controllo " + s.name + " non ha aperto un menu contestuale");
     }
 
     void type(const ScriptStep &s) {

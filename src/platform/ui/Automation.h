@@ -3,7 +3,8 @@
 // "check NAME on|off", "key NAME KEY", "grid NAME ROW", "answer Yes|No|OK|Cancel [TEXT]",
 // "input TEXT|Cancel", "file PATH|Cancel", "close", "shot PATH"; '#' starts a comment). "menu" triggers
 // an entry of the target window's menus (any depth) by its objectName (the host names its entries
-// after the export they call) or by its caption, with or without '&'.
+// after the export they call) or by its caption, with or without '&'. "popup NAME ENTRY" opens the
+// context menu of a control, as a right click would, and triggers its entry (objectName or caption).
 //
 // One runner per process, whoever starts it: the first module (the host program, or the library when
 // the host has none) hangs it on the QApplication as a child named "bpxAutomation"; a module loaded

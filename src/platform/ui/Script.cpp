@@ -93,7 +93,7 @@ struct Cursor {
 const std::map<std::string, StepKind> &stepNames() {
     static const std::map<std::string, StepKind> names = {
         {"window", StepKind::Window}, {"click", StepKind::Click},   {"menu", StepKind::Menu},
-        {"type", StepKind::Type},
+        {"popup", StepKind::Popup},   {"type", StepKind::Type},
         {"choose", StepKind::Choose}, {"check", StepKind::Check},   {"key", StepKind::Key},
         {"grid", StepKind::Grid},     {"answer", StepKind::Answer}, {"input", StepKind::Input},
         {"file", StepKind::File},     {"close", StepKind::Close},   {"shot", StepKind::Shot},
@@ -127,6 +127,12 @@ ScriptStep parseLine(const std::string &content, int lineNo) {
     case StepKind::Menu:
         step.name = c.tail();
         need(step.name, "il nome o la scritta di una voce di menu");
+        break;
+    case StepKind::Popup:
+        step.name = c.word();
+        need(step.name, "il nome di un controllo");
+        step.text = c.tail();
+        need(step.text, "una voce del menu contestuale");
         break;
     case StepKind::Type:
         step.name = c.word();

@@ -8,14 +8,15 @@
 
 namespace bpx::ui {
 
-enum class StepKind { Window, Click, Menu, Type, Choose, Check, Key, Grid, Answer, Input, File, Close, Shot };
+enum class StepKind { Window, Click, Menu, Popup, Type, Choose, Check, Key, Grid, Answer, Input, File, Close, Shot };
 
 struct ScriptStep {
     StepKind kind = StepKind::Close;
     int line = 0;                 // 1-based line of the script
     std::string source;           // the line as written, comment removed, for messages
-    std::string name;             // control of click/type/choose/check/key/grid, entry of menu
-    std::string text;             // window caption, typed text, item, key, answer word, input, path
+    std::string name;             // control of click/type/choose/check/key/grid/popup, entry of menu
+    std::string text;             // window caption, typed text, item, key, answer word, input, path,
+                                  // entry of a popup
     std::string expect;           // answer: text the box must contain (empty: any)
     bool cancel = false;          // input/file: "Cancel"
     bool on = false;              // check: on/off

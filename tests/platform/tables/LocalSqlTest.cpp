@@ -142,6 +142,8 @@ TEST_F(LocalSql, LikeIsCaseSensitiveUnlessThroughUpper) {
         {"(Note LIKE ('%Rossi%'))", "1"},
         {"UPPER(Note) LIKE '%ROSSI%'", "1|2"},
         {"Note IS NULL", "3"},
+        // accented letters fold too: "marioà" is found as "RIOÀ" and as "rioà"
+        {"(UPPER (CAST(Testo + 'à' AS CHARACTER(256)) ) LIKE UPPER('%rioÀ%'))", "3"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(answer(std::string("SELECT Numero") + kMov + "WHERE " + c.where + " ORDER BY Numero"), c.expected)
@@ -153,6 +155,8 @@ TEST_F(LocalSql, ExpressionsAndNames) {
         {"Testo + ' - ' + Conto", "Rossi - C2"},   // "+" joins texts
         {"Importo + Numero, Importo * 2 - 1, Numero / 4", "22 39 0,5"},
         {"UPPER(Testo) || Conto", "ROSSIC2"},
+        // the old engine's language driver folded every letter of the code page, not only A-Z
+        {"UPPER('città perché ñ'), LOWER('SOCIETÀ ÜŸ'), UPPER('ß')", "CITTÀ PERCHÉ Ñ società üÿ ß"},
         {"SUBSTRING(Note FROM 1 FOR 6), TRIM(BOTH ' ' FROM ' x ')", "pagato x"},
         {"-Importo, CAST(Importo AS INTEGER), CAST('3' AS FLOAT) + 1", "-20 20 4"},
     };

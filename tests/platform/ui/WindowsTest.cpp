@@ -153,6 +153,67 @@ TEST_F(Windows, MenuEntriesByNameOrCaption) {
     }
 }
 
+// Context menus as the query window has them: a grid whose handler pops a menu up, and a list that
+// shows its own actions.
+class PopupWindow : public QWidget {
+public:
+    PopupWindow() {
+        setWindowTitle(QStringLiteral("Popup di prova"));
+        auto *layout = new QVBoxLayout(this);
+        auto *grid = new QTableWidget(3, 2, this);
+        grid->setObjectName("DBGrid1");
+        menu = new QMenu(this);
+        QAction *copia = menu->addAction(QStringLiteral("Copia SQL nel Clipboard"));
+        copia->setObjectName("CopiaSQLnelClipboard1");
+        connect(copia, &QAction::triggered, this, [this] { ++copies; });
+        menu->addAction(QStringLiteral("Precedente"))->setEnabled(false);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint &p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+        auto *list = new QListWidget(this);
+        list->setObjectName("Lista");
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto *cancella = new QAction(QStringLiteral("&Cancella"), list);
+        connect(cancella, &QAction::triggered, this, [this] { ++deletions; });
+        list->addAction(cancella);
+        auto *plain = new QLineEdit(this);
+        plain->setObjectName("EditSenzaMenu");
+        plain->setContextMenuPolicy(Qt::NoContextMenu);
+        for (QWidget *w : std::initializer_list<QWidget *>{grid, list, plain}) layout->addWidget(w);
+    }
+    QMenu *menu;
+    int copies = 0, deletions = 0;
+};
+
+TEST_F(Windows, PopupStepTriggersAContextMenuEntry) {
+    PopupWindow w;
+    Automation::startFromText("window Popup di prova\n"
+                              "popup DBGrid1 Copia SQL nel Clipboard\n"
+                              "popup DBGrid1 CopiaSQLnelClipboard1\n"
+                              "popup Lista Cancella\n"
+                              "close\n");
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible() || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty()) << allFailures();
+    EXPECT_EQ(w.copies, 2);
+    EXPECT_EQ(w.deletions, 1);
+    EXPECT_FALSE(w.menu->isVisible());
+
+    const std::pair<std::string, std::string> wrong[] = {
+        {"popup DBGrid1 Incolla", "riga 2 (popup DBGrid1 Incolla): nessuna voce Incolla nel menu contestuale di DBGrid1"},
+        {"popup DBGrid1 Precedente", "riga 2 (popup DBGrid1 Precedente): la voce di menu contestuale Precedente è disattivata"},
+        {"popup EditSenzaMenu Copia", "riga 2 (popup EditSenzaMenu Copia): il controllo EditSenzaMenu non ha un menu contestuale"},
+    };
+    w.show();
+    for (const auto &[step, failure] : wrong) {
+        failures.clear();
+        Automation::startFromText("window Popup di prova\n" + step + "\n");
+        ASSERT_TRUE(waitFor([&] { return !failures.empty(); })) << step;
+        EXPECT_EQ(failures[0], failure);
+        Automation::stop();
+    }
+}
+
 TEST_F(Windows, StepsThatCannotBeDoneFail) {
     struct Case {
         std::string step;
