@@ -1,5 +1,6 @@
 // The directory chooser. On this system the one "drive" is the root; the user's home is offered beside it.
 #include "query/AraGDirForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "common/Paths.h"
 #include "platform/ui/Dialogs.h"
@@ -31,16 +32,7 @@ TAraGDirForm::TAraGDirForm(QWidget *parent, const std::string &ditta, const std:
     m_etichetta = new QLabel(this);
     m_etichetta->setObjectName("Label1");
     layout->addWidget(m_etichetta);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
 
     connect(m_unita, &QComboBox::textActivated, this, [this](const QString &t) { Entra(t.toStdString()); });
     auto entra = [this](QListWidgetItem *item) {

@@ -11,6 +11,20 @@
 
 namespace bpx::query {
 
+PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout) {
+    auto *fondo = new QHBoxLayout;
+    fondo->addStretch();
+    auto *ok = new QPushButton("OK", dialogo);
+    ok->setObjectName("OKBtn");
+    auto *annulla = new QPushButton("Annulla", dialogo);
+    annulla->setObjectName("CancelBtn");
+    ui::setRoleName(annulla, "Cancel");
+    fondo->addWidget(ok);
+    fondo->addWidget(annulla);
+    layout->addLayout(fondo);
+    return {ok, annulla};
+}
+
 TAraDataForm::TAraDataForm(QWidget *parent) : AraInDialog("TAraDataForm", "Inserisci la data:", parent) {
     m_edit1->setMaxLength(10);
     m_edit1->setPlaceholderText("gg/mm/aaaa");
@@ -30,16 +44,7 @@ TEditCondForm::TEditCondForm(QWidget *parent) : QDialog(parent) {
         const QString testo = m_memo->toPlainText();
         if (testo.size() > kLunghezzaMassima) m_memo->setPlainText(testo.left(kLunghezzaMassima));
     });
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] {
         m_risultato = 1;
         accept();

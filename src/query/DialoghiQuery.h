@@ -7,9 +7,19 @@
 
 #include <string>
 
+class QBoxLayout;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace bpx::query {
+
+// The OK / Annulla row at the foot of the query tool's dialogs, added to the dialog's layout: "OKBtn" and
+// "CancelBtn", the latter answering a script's Cancel.
+struct PulsantiOkAnnulla {
+    QPushButton *ok;
+    QPushButton *annulla;
+};
+PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout);
 
 class TAraDataForm : public ui::AraInDialog {
 public:

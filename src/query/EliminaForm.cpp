@@ -1,6 +1,7 @@
 // Removing a joined table. Its rows are found by its letter: the header, its join rows and the field
 // rows named with the letter and a point.
 #include "query/EliminaForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -22,16 +23,7 @@ TEliminaForm::TEliminaForm(QWidget *parent, const std::string &ditta, tables::Ta
     for (const RigaDefinizione &r : LeggiDefinizione(definizione))
         if (r.tipo(TipoRiga::TabellaAggiunta)) m_combo->addItem(QString::fromStdString(r.nome));
     layout->addWidget(m_combo);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] {
         m_risultato = 1;
         accept();

@@ -1,4 +1,5 @@
 #include "query/FormuleForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -55,16 +56,7 @@ TFormuleForm::TFormuleForm(QWidget *parent, const std::string &ditta, const std:
     aiuto->setObjectName("MemoAiuto");
     aiuto->setReadOnly(true);
     layout->addWidget(aiuto, 1);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(aggiungi, &QPushButton::clicked, this, [this] { AggiungiCampoClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(annulla, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 // The export dialog and its writers. Widths are in characters; a column's width is the larger of its
 // display width and its label, so that the header never loses a name.
 #include "query/QEsportaForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "common/Cp1252.h"
 #include "common/Errors.h"
@@ -104,16 +105,7 @@ TQEsportaForm::TQEsportaForm(QWidget *owner, const std::string &ditta, const std
     testo->addWidget(m_memo);
     layout->addWidget(m_soloTesto);
 
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(annulla, &QPushButton::clicked, this, [this] {
         m_risultato = 2;

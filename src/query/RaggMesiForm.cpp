@@ -1,4 +1,5 @@
 #include "query/RaggMesiForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -43,16 +44,7 @@ TRaggMesiForm::TRaggMesiForm(QWidget *parent, const std::string &ditta, const st
     m_nome = new QLineEdit(this);
     m_nome->setObjectName("EditNome");
     layout->addWidget(m_nome);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(selezione, &QPushButton::clicked, this, [this] { m_lista->setFocus(); });
     connect(m_dato, &QButtonGroup::idClicked, this, [this](int scelta) {
         if (m_nome->text().isEmpty()) m_nome->setText(scelta == 0 ? "Anno" : "Mese");

@@ -1,4 +1,5 @@
 #include "query/RangeForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "common/Date.h"
 #include "common/ItalianFormat.h"
@@ -35,16 +36,7 @@ TRangeForm::TRangeForm(QWidget *parent, const std::string &ditta, bool data) : Q
     griglia->addWidget(new QLabel("finale  :", this), 1, 0);
     griglia->addWidget(m_edit2, 1, 1);
     layout->addLayout(griglia);
-    auto *fondo = new QHBoxLayout;
-    fondo->addStretch();
-    auto *ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    auto *annulla = new QPushButton("Annulla", this);
-    annulla->setObjectName("CancelBtn");
-    ui::setRoleName(annulla, "Cancel");
-    fondo->addWidget(ok);
-    fondo->addWidget(annulla);
-    layout->addLayout(fondo);
+    const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(annulla, &QPushButton::clicked, this, [this] {
         m_risultato = 2;
