@@ -1,6 +1,7 @@
 // The add-table dialog. Its two stages: the table file first (checked against the queried table and the
 // tables already added), then the join pairs (QUTMP1.DB) and the fields to bring (QUTMP2.DB).
 #include "query/AggiungiForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -35,13 +36,6 @@ tables::TableDef DefinizioneQuTmp2() {
     tables::TableDef d;
     d.fields = {{"NomeCampo", FieldType::String, 27, false}, {"Mostra", FieldType::SmallInt, 0, false}};
     return d;
-}
-
-QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
-    auto *b = new QPushButton(QString::fromUtf8(testo), parent);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
 }
 
 // A folder compared as the same place whatever its separators, case and trailing separator.

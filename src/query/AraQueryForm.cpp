@@ -211,13 +211,6 @@ public:
 
 namespace {
 
-QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
-    auto *b = new QPushButton(QString::fromUtf8(testo), parent);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel *Etichetta(QWidget *parent, const char *testo) { return new QLabel(QString::fromUtf8(testo), parent); }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The visible-fields dialog. CVTMP1.DB lists the query's tables, CVTMP2.DB the fields of the chosen ones
 // with their Selezione, INTTMP2.DB the rebuilt definition that then replaces INTTMP.DB.
 #include "query/CampiVisForm.h"
+#include "query/DialoghiQuery.h"
 
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -33,13 +34,6 @@ tables::TableDef DefinizioneCvTmp2() {
     tables::TableDef d;
     d.fields = {{"NomeCampo", FieldType::String, 27, false}, {"Selezione", FieldType::SmallInt, 0, false}};
     return d;
-}
-
-QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
-    auto *b = new QPushButton(QString::fromUtf8(testo), parent);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
 }
 
 const QColor kBackground(0x3A, 0x6E, 0xA5);

@@ -25,6 +25,13 @@ PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout
     return {ok, annulla};
 }
 
+QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
+    auto *b = new QPushButton(QString::fromUtf8(testo), parent);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
+}
+
 TAraDataForm::TAraDataForm(QWidget *parent) : AraInDialog("TAraDataForm", "Inserisci la data:", parent) {
     m_edit1->setMaxLength(10);
     m_edit1->setPlaceholderText("gg/mm/aaaa");

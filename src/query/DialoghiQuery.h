@@ -21,6 +21,10 @@ struct PulsantiOkAnnulla {
 };
 PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout);
 
+// A push button of the query tool's windows, named for scripts; it does not turn into the default button
+// when it takes the focus, so that Enter keeps the meaning the window gives it.
+QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo);
+
 class TAraDataForm : public ui::AraInDialog {
 public:
     explicit TAraDataForm(QWidget *parent = nullptr);
