@@ -286,15 +286,15 @@ void TContabilizzaFattureForm::Inizializzazione() {
 
     firebird::Query &q = m_dataModule.QueryAux1();
     if (m_idFattura) {
-        // An ID longer than the column names no invoice: answered as an unknown one, not with the server's
-        // truncation error. (Asked first: the check runs on the same auxiliary query.)
-        const bool puoEsistere = m_dataModule.EntraNellaColonna(m_analisi->TabellaFatture(), "ID", *m_idFattura);
         q.close();
         q.clearSql();
         q.addLine(std::string("SELECT DATADOCUMENTO, NDOCUMENTO, LINEA") + (m_acquisti ? ", CODICEFORNITORE" : "") +
                   " FROM " + m_analisi->TabellaFatture());
         q.addLine("WHERE ID = :ID");
         q.setParam("ID", *m_idFattura);
+        // An ID longer than the column names no invoice: answered as an unknown one, not with the server's
+        // truncation error.
+        const bool puoEsistere = m_dataModule.EntraNellaColonna(m_analisi->TabellaFatture(), "ID", *m_idFattura);
         if (puoEsistere) q.open();
         if (puoEsistere && !q.eof()) {
             const std::string data = q.fieldByName("DATADOCUMENTO").asString();

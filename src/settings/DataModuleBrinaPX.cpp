@@ -10,6 +10,7 @@
 #include "settings/TabXForm.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -22,6 +23,8 @@ struct TDataModuleBrinaPX::Impl {
     TTabXForm &store;
     firebird::Query queryAux1;
     firebird::Query queryAux2;
+    // Text columns' lengths as the database defines them, read once per data module.
+    std::map<std::pair<std::string, std::string>, std::optional<int>> lunghezzeColonne;
 };
 
 namespace {
@@ -111,9 +114,11 @@ std::string TDataModuleBrinaPX::ValoreTabX(const std::string &nome, bool perUten
 }
 
 std::optional<int> TDataModuleBrinaPX::LunghezzaColonna(const std::string &tabella, const std::string &colonna) {
-    firebird::Query &q = d->queryAux1;
-    q.close();
-    q.clearSql();
+    const auto chiave = std::make_pair(tabella, colonna);
+    if (const auto it = d->lunghezzeColonne.find(chiave); it != d->lunghezzeColonne.end()) return it->second;
+    // A query of its own: callers check a text against its column while they build a statement on the
+    // auxiliary queries.
+    firebird::Query q(d->store.IBDatabase1(), d->store.IBTransaction1());
     q.addLine("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R");
     q.addLine("JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE");
     q.addLine("WHERE R.RDB$RELATION_NAME = :TABELLA AND R.RDB$FIELD_NAME = :COLONNA");
@@ -124,6 +129,7 @@ std::optional<int> TDataModuleBrinaPX::LunghezzaColonna(const std::string &tabel
     std::optional<int> caratteri;
     if (!q.eof() && !q.field(0).isNull()) caratteri = static_cast<int>(q.field(0).asInteger());
     q.close();
+    d->lunghezzeColonne.emplace(chiave, caratteri);
     return caratteri;
 }
 
