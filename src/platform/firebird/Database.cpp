@@ -317,6 +317,42 @@ void Transaction::rollbackRetaining() {
 
 bool Transaction::active() const { return d->handle != nullptr; }
 
+namespace {
+
+void savepointStatement(Transaction &tr, Transaction::Impl &d, const std::string &statement,
+                        const std::string &name, const char *context) {
+    const bool valid = !name.empty() && name.size() <= 63 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                       });
+    if (!valid) throw DatabaseError("Nome di punto di salvataggio non valido: " + name);
+    if (!d.handle) tr.start();
+    auto *attachment = d.database->impl()->requireAttachment({});
+    const std::string sql = statement + " " + name;
+    Status st;
+    try {
+        attachment->execute(&st, d.handle, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+    } catch (const FbException &e) {
+        detail::raise(e, context);
+    }
+}
+
+} // namespace
+
+void Transaction::savepoint(const std::string &name) {
+    savepointStatement(*this, *d, "SAVEPOINT", name, "Punto di salvataggio della transazione");
+}
+
+void Transaction::rollbackToSavepoint(const std::string &name) {
+    if (!d->handle) throw DatabaseError("Transazione non attiva");
+    savepointStatement(*this, *d, "ROLLBACK TO SAVEPOINT", name, "Ritorno al punto di salvataggio");
+}
+
+void Transaction::releaseSavepoint(const std::string &name) {
+    if (!d->handle) throw DatabaseError("Transazione non attiva");
+    savepointStatement(*this, *d, "RELEASE SAVEPOINT", name, "Rilascio del punto di salvataggio");
+}
+
 Database &Transaction::database() const {
     if (!d->database) throw DatabaseError("Transazione senza database");
     return *d->database;

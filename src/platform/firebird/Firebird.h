@@ -106,6 +106,13 @@ public:
     bool active() const;
     Database &database() const;
 
+    // Savepoints inside the transaction (started when it is not active): rolling back to one undoes
+    // what the transaction wrote after it and keeps what came before; releasing one forgets it. A name
+    // is letters, digits and '_', starting with a letter.
+    void savepoint(const std::string &name);
+    void rollbackToSavepoint(const std::string &name);
+    void releaseSavepoint(const std::string &name);
+
     struct Impl;
     Impl *impl() const { return d.get(); }
 private:

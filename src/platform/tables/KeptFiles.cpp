@@ -81,9 +81,10 @@ std::optional<KeptFile> takeKeptFile(const std::string &path) {
     return taken;
 }
 
-void keepFile(const std::string &path, std::unique_ptr<Connection> db, const TableDef &def,
+void keepFile(const std::string &path, std::shared_ptr<Connection> db, const TableDef &def,
               const FileIdentity &opened) {
-    if (!db || !db->idle()) return;
+    // A connection another cursor still reads through is not free to serve the next open.
+    if (!db || db.use_count() != 1 || !db->idle()) return;
     // The file at the path must still be the one the connection opened.
     const std::optional<FileIdentity> before = identityOf(path);
     if (!before || !before->sameFile(opened)) return;

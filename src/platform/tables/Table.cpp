@@ -286,10 +286,15 @@ long long Table::Impl::readDataVersion() {
 // A record deleted or moved out of the view meanwhile keeps its last values, so that the next move knows
 // where it stood.
 void Table::Impl::syncData(bool forMove) {
-    if (state == TableState::Inactive || !commits.mayHaveChanged()) return;
+    if (state == TableState::Inactive) return;
+    // A cursor beside this one may have written through the shared connection.
+    const unsigned long long changes = db->changes();
+    const bool beside = changes != changesSeen;
+    if (!beside && !commits.mayHaveChanged()) return;
+    changesSeen = changes;
     commits.remember();   // before reading, so that a commit from now on shows next time
     long long v = readDataVersion();
-    if (v == dataVersion) return;
+    if (v == dataVersion && !beside) return;
     dataVersion = v;
     forgetPositions();
     if (state != TableState::Browse || !curRowid) return;
@@ -336,7 +341,8 @@ void Table::Impl::readyToMove(bool stepping) {
 // Whether a step in direction dir must read the file: not while records read ahead are at hand and
 // nobody can have committed since.
 bool Table::Impl::mustRead(int dir) const {
-    return commits.mayHaveChanged() || aheadDir != dir || ahead.empty() || master != nullptr;
+    return commits.mayHaveChanged() || db->changes() != changesSeen || aheadDir != dir || ahead.empty() ||
+           master != nullptr;
 }
 
 // After a write, or a change of order or view: nothing read ahead or counted holds any more.
@@ -903,32 +909,7 @@ void Table::open(bool exclusive) {
             d->opened = identityOf(p);
             d->db = openTableFile(p, d->fileName, d->def);
         }
-        d->path = p;
-        d->exclusive = exclusive;
-        std::vector<std::string> cols, marks;
-        for (const auto &f : d->def.fields) {
-            cols.push_back(quoteId(f.name));
-            marks.push_back("?");
-        }
-        d->columnList = join(cols, ", ");
-        d->selectSql = "SELECT " + d->columnList + " FROM data WHERE rowid = ?";
-        d->insertSql = "INSERT INTO data (" + d->columnList + ") VALUES (" + join(marks, ", ") + ")";
-        size_t n = d->def.fields.size();
-        d->cur.assign(n, Value{});
-        d->buf.assign(n, Value{});
-        d->modified.assign(n, false);
-        d->key.assign(n, Value{});
-        d->keySet.assign(n, false);
-        d->applyIndex();
-        d->state = TableState::Browse;
-        d->range.reset();
-        d->curRowid = 0;
-        ++d->moves;
-        d->dataVersion = d->readDataVersion();
-        d->commits.watch(p);
-        d->forgetPositions();
-        d->buildWhere();
-        d->toFirst();
+        d->setUp(p, exclusive);
     } catch (...) {
         d->state = TableState::Inactive;
         d->commits.stop();
@@ -939,19 +920,77 @@ void Table::open(bool exclusive) {
     }
 }
 
+void Table::openBeside(Table &other) {
+    other.d->checkOpen();
+    if (other.d->exclusive)
+        throw TableError("La tabella " + other.d->label() + " è aperta in modo esclusivo");
+    close();
+    d->giveBackReservation();
+    if (!d->lock.acquire(other.d->path, false)) throwBusy(other.d->path);
+    try {
+        d->directory = other.d->directory;
+        d->fileName = other.d->fileName;
+        d->db = other.d->db;
+        d->def = other.d->def;
+        d->opened = other.d->opened;
+        d->setUp(other.d->path, false);
+    } catch (...) {
+        d->state = TableState::Inactive;
+        d->commits.stop();
+        d->db.reset();
+        d->opened.reset();
+        d->lock.release();
+        throw;
+    }
+}
+
+void Table::Impl::setUp(const std::string &p, bool exclusiveOpen) {
+    path = p;
+    exclusive = exclusiveOpen;
+    std::vector<std::string> cols, marks;
+    for (const auto &f : def.fields) {
+        cols.push_back(quoteId(f.name));
+        marks.push_back("?");
+    }
+    columnList = join(cols, ", ");
+    selectSql = "SELECT " + columnList + " FROM data WHERE rowid = ?";
+    insertSql = "INSERT INTO data (" + columnList + ") VALUES (" + join(marks, ", ") + ")";
+    size_t n = def.fields.size();
+    cur.assign(n, Value{});
+    buf.assign(n, Value{});
+    modified.assign(n, false);
+    key.assign(n, Value{});
+    keySet.assign(n, false);
+    applyIndex();
+    state = TableState::Browse;
+    range.reset();
+    curRowid = 0;
+    ++moves;
+    dataVersion = readDataVersion();
+    changesSeen = db->changes();
+    commits.watch(p);
+    forgetPositions();
+    buildWhere();
+    toFirst();
+}
+
 void Table::close() {
     if (d->state == TableState::Inactive) {
         d->giveBackReservation();
         return;
     }
-    // A transaction left open goes with the connection: SQLite rolls it back.
+    // A transaction left open is rolled back: the connection may outlive this cursor, kept or read by
+    // the cursors opened beside it.
+    if (d->transaction && d->db && !sqlite3_get_autocommit(d->db->handle())) {
+        sqlite3_exec(d->db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        d->db->undone();
+    }
     d->endTransaction();
     d->state = TableState::Inactive;
     d->forgetPositions();
     d->range.reset();
     d->commits.stop();
-    // Kept for the next open of the file in this process; a transaction still open is not kept but
-    // goes with the connection.
+    // Kept for the next open of the file in this process, when no other cursor reads through it.
     if (d->db && !d->exclusive && d->opened) keepFile(d->path, std::move(d->db), d->def, *d->opened);
     d->db.reset();
     d->opened.reset();
@@ -1224,6 +1263,7 @@ void Table::post() {
     }
     d->state = TableState::Browse;
     d->forgetPositions();
+    d->ownWrite();
     d->setCurrent(rowid);
     d->eof = d->bof = false;
     if (moved && !inserting && !d->viewEmpty && d->firstRowid("rowid = ?", {rowid}, false) == 0)
@@ -1254,6 +1294,7 @@ void Table::deleteRecord() {
     // The cursor goes on to the record that followed, by the deleted one's key (or back to the one
     // before it at the end).
     d->forgetPositions();
+    d->ownWrite();
     d->curInView = false;
     long long r = d->neighbour(true);
     if (!r) r = d->neighbour(false);

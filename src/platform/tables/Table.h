@@ -109,6 +109,11 @@ public:
     std::vector<std::string> indexFields() const;
 
     void open(bool exclusive = false);        // throws TableError: missing folder/table, held exclusively
+    // Opens this cursor on the file and the very connection of another open cursor (not an exclusive
+    // one): it reads at once what the other writes, also inside a TableTransaction before its commit,
+    // and what it writes itself joins that transaction. Index, range and position stay its own. A second
+    // cursor that searches while the first one writes in a transaction is opened so.
+    void openBeside(Table &other);
     void close();                             // also gives back a reservation
 
     // Holds the table exclusively without opening it (the file need not exist yet), so that nobody else

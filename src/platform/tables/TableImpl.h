@@ -35,7 +35,7 @@ struct Table::Impl {
 
     // Open table.
     std::string path;
-    std::unique_ptr<detail::Connection> db;
+    std::shared_ptr<detail::Connection> db;   // shared with the cursors opened beside this one
     std::optional<detail::FileIdentity> opened;   // the file db was opened on; unknown: not kept at close
     detail::FileLock lock;
     bool exclusive = false;
@@ -81,6 +81,7 @@ struct Table::Impl {
     bool indexed = true;                       // an SQLite index serves the current order
     long long dataVersion = -1;
     detail::CommitWatch commits;               // tells cheaply when nobody can have committed
+    unsigned long long changesSeen = 0;        // the connection's changes() when this cursor last synced
     // Ordinal positions, counted on demand: valid until the data, the order or the view change.
     std::optional<long long> ordinal;          // record number of the current record
     std::optional<long long> count;            // records in the view
@@ -109,6 +110,8 @@ struct Table::Impl {
     void giveBackReservation();
     void endTransaction();                     // the transaction is over: its guard lets go
     void afterRollback();                      // the cursor stands on what the file holds again
+    void setUp(const std::string &path, bool exclusive);   // the rest of an open, once db is there
+    void ownWrite() { changesSeen = db->changes(); }   // this cursor is in step with what it wrote
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
     void changeIndex(const std::string &name, const std::vector<std::string> &fields);

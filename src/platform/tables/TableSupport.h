@@ -47,6 +47,12 @@ public:
     bool idle() const { return m_inUse == 0 && sqlite3_get_autocommit(m_db) != 0; }
     void exec(const std::string &sql);
     std::string message() const { return sqlite3_errmsg(m_db); }
+    // Changes whenever a write through this connection is done or undone: cursors that share the
+    // connection read each other's writes at once, which the file's commit counters never show.
+    unsigned long long changes() const {
+        return static_cast<unsigned long long>(sqlite3_total_changes64(m_db)) + m_undone;
+    }
+    void undone() { ++m_undone; }
     const std::string &name() const { return m_what; }
 
 private:
@@ -54,6 +60,7 @@ private:
     std::string m_what;
     std::unordered_map<std::string, sqlite3_stmt *> m_cache;
     int m_inUse = 0;   // statements handed out and not yet reset
+    unsigned long long m_undone = 0;   // rollbacks, which total_changes does not count
 };
 
 // A cached statement in use: binds, steps and resets itself when it goes out of scope.
@@ -245,7 +252,7 @@ struct FileIdentity {
 std::optional<FileIdentity> identityOf(const std::string &path);
 
 struct KeptFile {
-    std::unique_ptr<Connection> db;
+    std::shared_ptr<Connection> db;
     TableDef def;
     FileIdentity identity;     // the file as it was when kept
     long long dataVersion = -1;
@@ -255,7 +262,7 @@ struct KeptFile {
 std::optional<KeptFile> takeKeptFile(const std::string &path);
 // Keeps the connection of a closing cursor for the next open of the file, when it is idle and the file
 // at path is still the one it was opened on (opened: the file's identity then).
-void keepFile(const std::string &path, std::unique_ptr<Connection> db, const TableDef &def,
+void keepFile(const std::string &path, std::shared_ptr<Connection> db, const TableDef &def,
               const FileIdentity &opened);
 // Closes what is kept of the file: before it is deleted, replaced or held exclusively.
 void dropKeptFiles(const std::string &path);

@@ -19,6 +19,8 @@ void Table::Impl::afterRollback() {
     if (state == TableState::Edit || state == TableState::Insert || state == TableState::SetKey)
         state = TableState::Browse;
     dataVersion = readDataVersion();
+    db->undone();
+    ownWrite();
     forgetPositions();
     anchor.reset();
     if (curRowid == 0) {
@@ -73,6 +75,7 @@ void TableTransaction::commit() {
         throw TableError("Transazione sulla tabella " + d.label() +
                          " annullata da un errore precedente: le modifiche non sono state registrate");
     }
+    m_marked = false;
     try {
         d.db->exec("COMMIT");
     } catch (const TableError &) {
@@ -83,10 +86,46 @@ void TableTransaction::commit() {
 }
 
 void TableTransaction::rollback() {
+    m_marked = false;
     if (!m_table) return;
     Table::Impl &d = stateOf(*m_table);
     d.endTransaction();
     if (!sqlite3_get_autocommit(d.db->handle())) sqlite3_exec(d.db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    d.afterRollback();
+}
+
+// The mark is a savepoint of its own name, apart from the one each post takes inside the transaction.
+void TableTransaction::mark() {
+    if (m_marked) releaseMark();
+    if (!m_table) throw TableError("Transazione già conclusa: impossibile fissare un punto di ripristino");
+    Table::Impl &d = stateOf(*m_table);
+    if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
+    d.db->exec("SAVEPOINT bpx_mark");
+    m_marked = true;
+}
+
+void TableTransaction::releaseMark() {
+    if (!m_marked) return;
+    m_marked = false;
+    if (!m_table) return;
+    Table::Impl &d = stateOf(*m_table);
+    if (sqlite3_get_autocommit(d.db->handle())) return;   // ended by an error: commit() will say so
+    d.db->exec("RELEASE bpx_mark");
+}
+
+void TableTransaction::rollbackToMark() {
+    if (!m_marked) throw TableError("Nessun punto di ripristino nella transazione");
+    m_marked = false;
+    if (!m_table) throw TableError("Transazione già conclusa: impossibile tornare al punto di ripristino");
+    Table::Impl &d = stateOf(*m_table);
+    // An edit still in the buffer is dropped with what came after the mark.
+    if (d.state == TableState::Edit || d.state == TableState::Insert) d.state = TableState::Browse;
+    if (sqlite3_get_autocommit(d.db->handle()) ||
+        sqlite3_exec(d.db->handle(), "ROLLBACK TO bpx_mark; RELEASE bpx_mark", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        rollback();
+        throw TableError("Transazione sulla tabella " + d.label() +
+                         " annullata: impossibile tornare al punto di ripristino");
+    }
     d.afterRollback();
 }
 

@@ -9,11 +9,13 @@
 //     ...                         // t.deleteRecord(), t.append() ... t.post(), any number of them
 //     tx.commit();                // all of them; a throw before this line leaves the file as it was
 //
-// - Every write of the transaction goes through this one cursor. Another cursor or process that
-//   writes the same file waits for the commit (and fails as busy after 10 s): keep transactions short
-//   and never wait for the user inside one.
-// - The cursor reads its own writes at once; other cursors and processes read what was committed
-//   before the transaction until it commits.
+// - Every write of the transaction goes through this cursor or the cursors opened beside it
+//   (Table::openBeside). Another cursor or process that writes the same file waits for the commit (and
+//   fails as busy after 10 s): keep transactions short and never wait for the user inside one.
+// - The cursor and those beside it read its writes at once; other cursors and processes read what was
+//   committed before the transaction until it commits.
+// - A mark (mark / rollbackToMark / releaseMark) splits a transaction into parts that can be taken back
+//   one by one: rolling back to the mark drops what was written since it and keeps what came before.
 // - A post refused inside (key violation, a text too long) undoes only that post, as outside a
 //   transaction, and the transaction goes on: the caller decides whether to roll back.
 // - A rollback drops an edit in progress and puts the cursor on its record as the file holds it (or on
@@ -39,10 +41,19 @@ public:
     void rollback();                           // nothing of the transaction stays; no-op once ended
     bool active() const { return m_table != nullptr; }
 
+    // One mark at a time: mark() sets it (a mark already set is released first), rollbackToMark() drops
+    // the writes since it and releases it, releaseMark() keeps them. Throws TableError when the
+    // transaction has ended; after a failed rollback to the mark nothing of the transaction stays.
+    void mark();
+    void rollbackToMark();
+    void releaseMark();
+    bool marked() const { return m_marked; }
+
 private:
     friend struct Table::Impl;
     void detach() { m_table = nullptr; }       // the table closed: SQLite rolled back with the connection
     Table *m_table;
+    bool m_marked = false;
 };
 
 } // namespace bpx::tables

@@ -431,6 +431,38 @@ TEST_F(FirebirdTest, CommitRetainingStaysOpenWithANewSnapshot) {
     EXPECT_EQ(count(db, "T"), 2);
 }
 
+// A rollback to a savepoint undoes only what came after it; the transaction goes on and commits the
+// rest. Names that are not identifiers never reach the engine.
+TEST_F(FirebirdTest, SavepointTakesBackOnlyWhatFollowedIt) {
+    exec("CREATE TABLE T (K INTEGER)");
+    Transaction tr(db);
+    Query q(db, tr);
+    tr.savepoint("PRIMA");   // starts the transaction
+    EXPECT_TRUE(tr.active());
+    q.setSql("INSERT INTO T VALUES (1)");
+    q.execSql();
+    tr.releaseSavepoint("PRIMA");
+    tr.savepoint("SECONDA");
+    q.setSql("INSERT INTO T VALUES (2)");
+    q.execSql();
+    q.setSql("SELECT COUNT(*) FROM T");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 2);
+    q.close();
+    tr.rollbackToSavepoint("SECONDA");
+    tr.releaseSavepoint("SECONDA");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    q.close();
+    EXPECT_EQ(count(db, "T"), 0);
+    tr.commit();
+    EXPECT_EQ(count(db, "T"), 1);
+    for (const char *nome : {"", "1A", "A; DELETE FROM T", "A B"})
+        EXPECT_THROW(tr.savepoint(nome), DatabaseError) << nome;
+    EXPECT_THROW(tr.rollbackToSavepoint("NESSUNO"), DatabaseError);   // not active
+    EXPECT_EQ(count(db, "T"), 1);
+}
+
 TEST_F(FirebirdTest, SnapshotSeesLaterCommitsOnlyAfterRestart) {
     exec("CREATE TABLE T (K INTEGER)");
     Transaction snapshot(db, {TransactionParam::Concurrency, TransactionParam::NoWait});

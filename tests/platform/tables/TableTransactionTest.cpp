@@ -150,6 +150,57 @@ TEST(TableTransactions, ARefusedPostInsideKeepsTheTransactionGoing) {
     EXPECT_EQ(messageOf([&] { TableTransaction none(closed); }), "La tabella CLIENTI.DB non è aperta");
 }
 
+// Cursors opened beside the transaction's read its writes at once, also when they had read ahead or
+// counted before them, and what they write joins it; a rollback to the mark drops only what came after
+// it, for them too. Other cursors and the file see it all at the commit.
+TEST(TableTransactions, CursorsBesideReadTheTransactionAndItsMarks) {
+    bpx::test::TempDir dir;
+    makeClienti(dir.path());
+    Table t(dir.path(), "CLIENTI.DB");
+    t.open();
+    Table beside, other(dir.path(), "CLIENTI.DB");
+    beside.openBeside(t);
+    beside.setIndexName("Nome");
+    other.open();
+    EXPECT_EQ(beside.recordCount(), 6);
+    beside.first();
+    beside.next();   // read ahead
+
+    TableTransaction tx(t);
+    appendCliente(t, {7, "Gialli", Date(), 1, nullptr});
+    EXPECT_EQ(beside.recordCount(), 7);
+    EXPECT_TRUE(beside.locate("Codice", Value{7LL}));
+    tx.mark();
+    appendCliente(t, {8, "Zz", Date(), 1, nullptr});
+    appendCliente(beside, {9, "Zeta", Date(), 1, nullptr});
+    beside.last();
+    EXPECT_EQ(beside.fieldByName("Nome").asString(), "Zz");
+    EXPECT_EQ(allCodes(t), (Codes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    tx.rollbackToMark();
+    EXPECT_FALSE(tx.marked());
+    beside.last();
+    EXPECT_EQ(beside.fieldByName("Nome").asString(), "Verdi");
+    EXPECT_EQ(beside.recordCount(), 7);
+    EXPECT_EQ(allCodes(t), (Codes{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(allCodes(other), kBefore);
+    EXPECT_EQ(messageOf([&] { tx.rollbackToMark(); }), "Nessun punto di ripristino nella transazione");
+    tx.mark();
+    appendCliente(t, {10, "Dopo", Date(), 1, nullptr});
+    tx.releaseMark();
+    tx.commit();
+    EXPECT_EQ(allCodes(other), (Codes{1, 2, 3, 4, 5, 6, 7, 10}));
+    EXPECT_EQ(codesOnFile(dir.path()), (Codes{1, 2, 3, 4, 5, 6, 7, 10}));
+
+    // The cursor that was opened beside outlives the first one, and a closed one rolls its
+    // transaction back without taking the shared connection with it.
+    TableTransaction tx2(beside);
+    appendCliente(beside, {11, "Undici", Date(), 1, nullptr});
+    beside.close();
+    EXPECT_EQ(allCodes(t), (Codes{1, 2, 3, 4, 5, 6, 7, 10}));
+    t.close();
+    EXPECT_EQ(codesOnFile(dir.path()), (Codes{1, 2, 3, 4, 5, 6, 7, 10}));
+}
+
 // A process killed after any write of a transaction, or just before or after its commit, leaves the
 // file with all of the transaction or none of it.
 TEST(TableTransactions, AProcessKilledAtAnyWriteLeavesAllOrNothing) {
