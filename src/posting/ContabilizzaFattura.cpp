@@ -116,10 +116,11 @@ TContabilizzaFattura::TContabilizzaFattura(TDataModuleBrinaPX &dataModule, Impos
     m_pnota.open();
     m_pnotaMov.open();
     m_causali.open();
-    m_pnotaPerData.open();
-    m_pnotaPerCodice.open();
-    m_pnotaPerProtocollo.open();
-    m_righeSaldo.open();
+    // On the writing cursors' connections: a search sees the entries of a run's group before its commit.
+    m_pnotaPerData.openBeside(m_pnota);
+    m_pnotaPerCodice.openBeside(m_pnota);
+    m_pnotaPerProtocollo.openBeside(m_pnota);
+    m_righeSaldo.openBeside(m_pnotaMov);
 
     m_blocco.emplace(m_dataModule.CartellaPNota);
 }

@@ -2,8 +2,9 @@
 // codes CAUSALI, holds the journal lock for its whole life, and writes journal entries one operation at
 // a time (an invoice entry with its lines, expense, withholding and VAT lines, a bills-transfer entry
 // with its bills). It knows nothing of windows: messages go through the box service, and the batch run
-// decides which operations to call with which amounts. Every line is stored when it is appended; the
-// balance of an entry is measured in one place, DeterminaSquadratura.
+// decides which operations to call with which amounts. Every line is stored when it is appended (inside
+// the run's transaction on Table1 and TabPNotaMov, when it has one); the balance of an entry is measured
+// in one place, DeterminaSquadratura.
 #pragma once
 #include "common/Date.h"
 #include "posting/BloccoPrimaNota.h"
@@ -173,8 +174,9 @@ private:
     TDataModuleBrinaPX &m_dataModule;
     ImpostazioniContabilizzazione m_impostazioni;
     tables::Table m_pnota, m_pnotaMov, m_causali;
-    // Second cursors, so that searches never move the ones being written. Each search sets the range it
-    // needs; the cursor on "CodiceInterno" keeps none, its last record is the highest code.
+    // Second cursors, so that searches never move the ones being written, opened beside them so that
+    // they read what a transaction of the writing cursor holds. Each search sets the range it needs; the
+    // cursor on "CodiceInterno" keeps none, its last record is the highest code.
     tables::Table m_pnotaPerData, m_pnotaPerCodice, m_pnotaPerProtocollo, m_righeSaldo;
     firebird::Query m_queryAux1, m_queryRighe;
     std::optional<BloccoPrimaNota> m_blocco;     // taken once the tables are open

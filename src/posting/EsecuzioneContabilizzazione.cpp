@@ -9,21 +9,22 @@
 // The balance check at the end of each entry stays as the last guard: an entry that fails it takes its
 // invoice back whole, and the run goes on with the next.
 //
-// Crash safety. An invoice's writes cannot commit as one (the journal header and lines are two table
-// files, the bills' flags a third, REGISTRATO lives in the company database), so each invoice is a unit
-// recorded in the note of RipristinoContabilizzazione.h: the note names the invoice, then each entry just
-// before its header is stored and each bill flag just before it is set, and is emptied once the
-// write-back of REGISTRATO is committed. The run settles a note left by a dead run before it posts
-// (an uncommitted invoice is taken back whole and listed again by the next analysis), and a stop inside
-// an invoice (an error box, a database error) takes that invoice back at once. So after any end of a
-// run — finished, stopped or killed — and the next start, every entry is whole (no header without its
-// lines, no line without its header), no invoice is posted twice, none is lost, and the numbers, read
-// from the journal itself or from a generator that only grows, are never behind it.
-// Against double posting the run also re-reads REGISTRATO of each invoice before posting it (a second
-// run over the same list posts nothing), and, finding in the journal an invoice entry already written
-// for an invoice still unposted (a journal written by an older program that died before its
-// write-back), marks the invoice with that entry instead of posting it again — provided the entry has its
-// lines and balances; an incomplete one is reported and the invoice left alone for a check by hand.
+// Groups and crash safety. A durable commit costs more than posting an invoice, so the invoices posted
+// within a short span (kDurataGruppoContabilizzazione, or kFattureGruppoContabilizzazione invoices) share
+// one transaction on each table file the run writes (PNOTA, PNOTAMOV, the instalments) and one commit of
+// REGISTRATO in the company database. Those cannot commit as one, so the group is recorded in the note of
+// RipristinoContabilizzazione.h: each invoice by name, then each entry just before its header is stored
+// and each bill flag just before it is set; the note is emptied once the tables and then the company
+// database have committed. Each invoice begins with a mark in every transaction and a savepoint in the
+// company database, so that one invoice can be taken back alone (an entry that does not balance, a stop
+// inside it): its writes and its part of the note go, the invoices before it stay in the group. A stop
+// (an error box, a database error, the host's request between two invoices) commits the group up to the
+// invoice before. The run settles a note left by a dead run before it posts: an invoice whose write-back
+// was not committed is taken back whole, and the next analysis lists it again — a run killed inside a
+// group so takes the whole group back. After any end of a run — finished, stopped or killed — and the
+// next start, every entry is whole (no header without its lines, no line without its header), no invoice
+// is posted twice, none is lost, and the numbers, read from the journal itself (this group's entries
+// included) or from a generator that only grows, are never behind it.
 #include "posting/EsecuzioneContabilizzazione.h"
 
 #include "common/Importo.h"
@@ -33,6 +34,7 @@
 #include "common/Text.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableTransaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Interrupt.h"
 #include "posting/ContabilizzaFattura.h"
@@ -41,6 +43,7 @@
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -59,6 +62,9 @@ struct ArrestoEsecuzione {
 
 // An entry of the invoice does not balance: the invoice is taken back whole and the run goes on.
 struct FatturaSquadrata {};
+
+// The savepoint of the invoice being posted in the company database's transaction.
+constexpr const char *kPuntoFattura = "BPX_FATTURA";
 
 struct RecordLista {
     Date dataDocumento;
@@ -95,7 +101,17 @@ private:
     bool RegistrazioneIntera(long long codice);
     void ScriviRegistrato(const TestataFattura &f, long long codice, long long nRegistrazione);
     void Respingi(const RecordLista &r, const std::string &motivo);
+
+    // The group: an invoice begins (the group too, when none is open), ends inside it, or is taken back
+    // alone; the group is committed, or taken back whole when a part of it cannot be.
+    void ApriFattura(const std::string &id);
+    void ChiudiFattura();
     void AnnullaFattura();
+    bool GruppoCompleto() const;
+    void ChiudiGruppo();
+    void AnnullaGruppo();
+    // A stop: the invoice in progress goes, the group before it is committed.
+    void Interrompi();
 
     TDataModuleBrinaPX &m_dm;
     const ImpostazioniContabilizzazione &m_imp;
@@ -108,6 +124,11 @@ private:
     tables::Table m_righe;
     double m_tolleranza = 0.01;
     bool m_fatturaInCorso = false;
+    // The group's transactions, after the tables they write so that they end first.
+    std::optional<tables::TableTransaction> m_trTestate, m_trRighe, m_trScadenze;
+    std::chrono::steady_clock::time_point m_inizioGruppo;
+    int m_fattureGruppo = 0;
+    long long m_registrateGruppo = 0, m_segnateGruppo = 0;   // counted in m_esito, not yet committed
 };
 
 std::vector<RecordLista> Esecuzione::LeggiLista(tables::Table &t) {
@@ -158,9 +179,7 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
         return;
     m_esito.Avviata = true;
 
-    m_righe.setDirectory(m_dm.CartellaPNotaMov);
-    m_righe.setFileName("PNOTAMOV.DB");
-    m_righe.open();
+    m_righe.openBeside(m_motore->TabPNotaMov());
 
     tables::Table testate(m_dm.CartellaPNota, "PNOTA.DB"), movimenti(m_dm.CartellaPNotaMov, "PNOTAMOV.DB");
     testate.open();
@@ -194,17 +213,19 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
                                          "contabilizzata";
                 }
             }
+            if (GruppoCompleto()) ChiudiGruppo();
             if (avanzamento) avanzamento(++esaminate, m_esito.Elencate);
         }
+        ChiudiGruppo();
     } catch (const ArrestoEsecuzione &a) {
         m_esito.Errore = a.messaggio;
-        AnnullaFattura();
+        Interrompi();
         conta();
         return;
     } catch (const std::exception &e) {
         m_esito.Errore = e.what();
-        AnnullaFattura();
         ui::showError(e.what());
+        Interrompi();
         conta();
         return;
     }
@@ -213,11 +234,99 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
     ui::showInformation("Contabilizzazione terminata");
 }
 
-// An invoice stopped half way is taken back whole: its uncommitted write-back is dropped, then the note
-// undoes its entries and bill flags, exactly as after a crash.
+void Esecuzione::Interrompi() {
+    AnnullaFattura();
+    try {
+        ChiudiGruppo();
+    } catch (const std::exception &e) {
+        // The group was taken back whole: what was posted before it stays.
+        m_esito.Errore += std::string("\r\n") + e.what();
+        ui::showError(e.what());
+    }
+}
+
+void Esecuzione::ApriFattura(const std::string &id) {
+    if (!m_trTestate) {
+        m_trTestate.emplace(m_motore->Table1());
+        m_trRighe.emplace(m_motore->TabPNotaMov());
+        m_trScadenze.emplace(m_lettura->Scadenze());
+        m_inizioGruppo = std::chrono::steady_clock::now();
+        m_fattureGruppo = 0;
+    }
+    m_trTestate->mark();
+    m_trRighe->mark();
+    m_trScadenze->mark();
+    m_dm.TabX().IBTransaction1().savepoint(kPuntoFattura);
+    m_fatturaInCorso = true;
+    m_nota->Fattura(TabellaFatture(), id, Fatture());
+}
+
+// The invoice is finished: it stays in the group. A savepoint of the same name replaces it in the
+// company database, so it needs no release there.
+void Esecuzione::ChiudiFattura() {
+    m_trTestate->releaseMark();
+    m_trRighe->releaseMark();
+    m_trScadenze->releaseMark();
+    m_fatturaInCorso = false;
+    ++m_fattureGruppo;
+}
+
+bool Esecuzione::GruppoCompleto() const {
+    return m_trTestate && (m_fattureGruppo >= kFattureGruppoContabilizzazione ||
+                           std::chrono::steady_clock::now() - m_inizioGruppo >= kDurataGruppoContabilizzazione);
+}
+
+// An invoice stopped half way is taken back alone: its writes since its marks, its write-back since its
+// savepoint, its part of the note. When that cannot be done the group goes whole.
 void Esecuzione::AnnullaFattura() {
     if (!m_fatturaInCorso) return;
     m_fatturaInCorso = false;
+    try {
+        m_trTestate->rollbackToMark();
+        m_trRighe->rollbackToMark();
+        m_trScadenze->rollbackToMark();
+        firebird::Transaction &tr = m_dm.TabX().IBTransaction1();
+        if (!tr.active()) throw DatabaseError("La transazione dell'archivio è stata annullata");
+        tr.rollbackToSavepoint(kPuntoFattura);
+        m_nota->AnnullaFattura();
+    } catch (const std::exception &e) {
+        ui::showError(std::string("Errore nell'annullamento della fattura interrotta: ") + e.what() +
+                      ". Le fatture del gruppo in corso non sono state contabilizzate");
+        AnnullaGruppo();
+    }
+}
+
+// The tables first, then the company database: the write-back is committed only over a journal that is
+// there, and the note goes last, once nothing it names can still be taken back.
+void Esecuzione::ChiudiGruppo() {
+    if (!m_trTestate) return;
+    try {
+        m_trTestate->commit();
+        m_trRighe->commit();
+        m_trScadenze->commit();
+        firebird::Transaction &tr = m_dm.TabX().IBTransaction1();
+        if (tr.active()) tr.commitRetaining();
+    } catch (const std::exception &) {
+        AnnullaGruppo();
+        throw;
+    }
+    m_trScadenze.reset();
+    m_trRighe.reset();
+    m_trTestate.reset();
+    m_registrateGruppo = m_segnateGruppo = 0;
+    m_nota->Chiudi();
+}
+
+// The group goes whole, as after a crash: the transactions roll back, and the note takes back what of
+// the group a table had committed already.
+void Esecuzione::AnnullaGruppo() {
+    m_fatturaInCorso = false;
+    m_trScadenze.reset();
+    m_trRighe.reset();
+    m_trTestate.reset();
+    m_esito.Registrate -= m_registrateGruppo;
+    m_esito.Segnate -= m_segnateGruppo;
+    m_registrateGruppo = m_segnateGruppo = 0;
     try {
         firebird::Transaction &tr = m_dm.TabX().IBTransaction1();
         if (tr.active()) tr.rollbackRetaining();
@@ -225,7 +334,7 @@ void Esecuzione::AnnullaFattura() {
         RipristinaContabilizzazione(m_dm);
     } catch (const std::exception &e) {
         // The note stays: the next run or analysis settles it.
-        ui::showError(std::string("Errore nell'annullamento della fattura interrotta: ") + e.what());
+        ui::showError(std::string("Errore nell'annullamento delle fatture interrotte: ") + e.what());
     }
 }
 
@@ -315,8 +424,7 @@ void Esecuzione::Fattura(const RecordLista &r) {
         }
     }
 
-    m_nota->Fattura(TabellaFatture(), f.id, Fatture());
-    m_fatturaInCorso = true;
+    ApriFattura(f.id);
 
     long long codice = -1, nRegistrazione = -1;
     bool registrata = false;
@@ -324,8 +432,7 @@ void Esecuzione::Fattura(const RecordLista &r) {
         const long long esistente = m_motore->CercaRegistrazioneFattura(d);
         if (esistente >= 0 && !RegistrazioneIntera(esistente)) {
             // Not the invoice's entry as posting writes it: neither posted again nor marked with it.
-            m_nota->Chiudi();
-            m_fatturaInCorso = false;
+            ChiudiFattura();
             ++m_esito.NonRegistrate;
             m_esito.Riepilogo += "\r\n" + descrizione + ": registrazione incompleta o squadrata già presente in prima "
                                  "nota (cod.int: " + std::to_string(esistente) + "), fattura non contabilizzata: verificare";
@@ -334,9 +441,9 @@ void Esecuzione::Fattura(const RecordLista &r) {
         if (esistente >= 0) {
             if (m_par.Acquisti) nRegistrazione = m_motore->OttieniNRegistrazione(esistente);
             ScriviRegistrato(f, esistente, nRegistrazione);
-            m_nota->Chiudi();
-            m_fatturaInCorso = false;
+            ChiudiFattura();
             ++m_esito.Segnate;
+            ++m_segnateGruppo;
             m_esito.Riepilogo += "\r\n" + descrizione + ": registrazione già presente in prima nota (cod.int: " +
                                  std::to_string(esistente) + "), fattura segnata come contabilizzata";
             return;
@@ -353,9 +460,11 @@ void Esecuzione::Fattura(const RecordLista &r) {
         }
     }
     if (Fatture()) ScriviRegistrato(f, codice, nRegistrazione);
-    m_nota->Chiudi();
-    m_fatturaInCorso = false;
-    if (registrata) ++m_esito.Registrate;
+    ChiudiFattura();
+    if (registrata) {
+        ++m_esito.Registrate;
+        ++m_registrateGruppo;
+    }
 }
 
 long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura &f, const TipoDocumentoContabile &t,
@@ -465,8 +574,7 @@ void Esecuzione::ScriviRegistrato(const TestataFattura &f, long long codice, lon
         q.setParam("IDPNOTA", codice);
         if (conNumero) q.setParam("NREGISTRAZIONE", nRegistrazione);
         q.setParam("ID", f.id);
-        q.execSql();
-        m_dm.TabX().IBTransaction1().commitRetaining();
+        q.execSql();   // committed with the group
     } catch (const Error &) {
         const std::string testo =
             std::string(m_par.Acquisti ? "Errore interno durante il settaggio di REGISTRATO per la fattura di carico"

@@ -1,17 +1,25 @@
 // The batch posting run: every invoice of the list whose status is empty, in the list's order, through
 // one posting engine — the invoice entry with its expense, withholding, discount, VAT and Art. 15 lines,
 // its balance check, its bills in transfer entries (one per reason code), and the write-back of
-// REGISTRATO committed invoice by invoice. A plain class: the batch window (or a headless caller) hands it the list, the window's
-// settings and a progress callback; messages go through the box service.
+// REGISTRATO, committed together with the journal for a group of invoices at a time. A plain class: the
+// batch window (or a headless caller) hands it the list, the window's settings and a progress callback;
+// messages go through the box service.
 #pragma once
 #include "posting/ImpostazioniDitta.h"
 #include "posting/ListaFatture.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace bpx {
+
+// The invoices posted within this span, or this many of them, whichever comes first, share one commit
+// of the journal and one of the company database: a durable commit costs milliseconds on an office
+// disk, far more than posting an invoice.
+inline constexpr std::chrono::milliseconds kDurataGruppoContabilizzazione{250};
+inline constexpr int kFattureGruppoContabilizzazione = 200;
 
 class TDataModuleBrinaPX;
 

@@ -38,7 +38,7 @@ LetturaFattura::LetturaFattura(TDataModuleBrinaPX &dataModule, const Impostazion
     m_tipiPag.setDirectory(joinPath(lavoroDir, "INITAB/TIPIPAG"));
     m_tipiPag.setFileName("TIPIPAG.DB");
     m_scadenze.open();
-    m_scadenzePerCodice.open();
+    m_scadenzePerCodice.openBeside(m_scadenze);
     m_tipiPag.open();
 }
 

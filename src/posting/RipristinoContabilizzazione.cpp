@@ -1,5 +1,6 @@
-// The note of the invoice being posted and the settling of a note left by a run that died. The note is
-// plain text, one record per line: "fattura TABELLA 0|1 ID", "registrazione CODICE AAAA-MM-GG NUMERO",
+// The note of the group being posted and the settling of a note left by a run that died. The note is
+// plain text, one record per line, each invoice's "fattura" line followed by what belongs to it:
+// "fattura TABELLA 0|1 ID", "registrazione CODICE AAAA-MM-GG NUMERO",
 // "rata SCADCLI|SCADFOR AAAA-MM-GG NUMERORATA =NUMERODOCUMENTO =PERSONA" (texts after "=", with blanks,
 // '%' and control characters written as %XX). A note of an older version names the instalment by its
 // CodiceInterno ("rata SCADCLI CODICEINTERNO") and is still settled. Table names read back are checked
@@ -85,12 +86,23 @@ std::optional<std::string> Decodifica(const std::string &campo) {
     return out;
 }
 
-struct Nota {
-    bool presente = false;
+struct FatturaNota {
     std::string tabella, id;
     bool conScrittura = false;
     std::vector<RegistrazioneNota> registrazioni;
     std::vector<RataNota> rate;
+};
+
+struct Nota {
+    bool presente = false;
+    std::vector<FatturaNota> fatture;
+
+    // The invoice a "registrazione" or "rata" line belongs to: the last one begun (one without a name,
+    // never taken as written back, for lines before any).
+    FatturaNota &Ultima() {
+        if (fatture.empty()) fatture.emplace_back();
+        return fatture.back();
+    }
 };
 
 Nota LeggiNota(const std::string &percorso) {
@@ -115,9 +127,11 @@ Nota LeggiNota(const std::string &percorso) {
             if (!id.empty() && id.front() == ' ') id.erase(0, 1);
             if (!TabellaFatture(tabella)) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: tabella \"" + tabella + "\"");
             nota.presente = true;
-            nota.tabella = tabella;
-            nota.id = id;
-            nota.conScrittura = scrittura == "1";
+            FatturaNota f;
+            f.tabella = tabella;
+            f.id = id;
+            f.conScrittura = scrittura == "1";
+            nota.fatture.push_back(std::move(f));
         } else if (tipo == "registrazione") {
             RegistrazioneNota r;
             std::string data;
@@ -125,7 +139,7 @@ Nota LeggiNota(const std::string &percorso) {
             const auto giorno = Date::parseIso(data);
             if (!campi || !giorno) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
             r.data = *giorno;
-            nota.registrazioni.push_back(r);
+            nota.Ultima().registrazioni.push_back(r);
             nota.presente = true;
         } else if (tipo == "rata") {
             RataNota r;
@@ -151,30 +165,27 @@ Nota LeggiNota(const std::string &percorso) {
                 valida = false;
             }
             if (!valida) throw Error("Nota di contabilizzazione " + percorso + " illeggibile: \"" + riga + "\"");
-            nota.rate.push_back(r);
+            nota.Ultima().rate.push_back(r);
             nota.presente = true;
         }
     }
     return nota;
 }
 
-// Whether the company database holds the invoice as posted with this entry (a transaction of its own,
-// so that what the dead run committed is seen whatever the snapshot of the store's transaction).
-bool ScritturaCommessa(TDataModuleBrinaPX &dataModule, const Nota &nota) {
-    if (!nota.conScrittura || nota.id.empty() || nota.registrazioni.empty()) return false;
-    firebird::Database &db = dataModule.TabX().IBDatabase1();
-    firebird::Transaction tr(db, {firebird::TransactionParam::ReadCommitted, firebird::TransactionParam::RecVersion,
-                                  firebird::TransactionParam::NoWait, firebird::TransactionParam::Read});
-    firebird::Query q(db, tr);
-    q.setSql("SELECT REGISTRATO, IDPNOTA FROM " + nota.tabella + " WHERE ID = :ID");
-    q.setParam("ID", nota.id);
+// Whether the company database holds the invoice as posted with its last entry (read through a
+// transaction of its own, so that what the dead run committed is seen whatever the snapshot of the
+// store's transaction).
+bool ScritturaCommessa(firebird::Query &q, const FatturaNota &f) {
+    if (!f.conScrittura || f.id.empty() || f.registrazioni.empty()) return false;
+    q.close();
+    q.setSql("SELECT REGISTRATO, IDPNOTA FROM " + f.tabella + " WHERE ID = :ID");
+    q.setParam("ID", f.id);
     q.open();
     bool commessa = false;
     if (!q.eof())
         commessa = trim(q.field(0).asString()) == "1" && !q.field(1).isNull() &&
-                   q.field(1).asInteger() == nota.registrazioni.back().codice;
+                   q.field(1).asInteger() == f.registrazioni.back().codice;
     q.close();
-    tr.commit();
     return commessa;
 }
 
@@ -204,7 +215,19 @@ void NotaContabilizzazione::Fattura(const std::string &tabella, const std::strin
     if (!TabellaFatture(tabella)) throw Error("Tabella di fatture sconosciuta: " + tabella);
     // An ID is one line of the note: a line break inside it would make a second record.
     if (id.find_first_of("\r\n") != std::string::npos) throw Error("ID di fattura non valido: " + id);
+    const off_t fine = ::lseek(m_fd, 0, SEEK_END);
+    if (fine < 0) throw Error("Impossibile leggere " + m_percorso + ": " + std::strerror(errno));
+    m_inizioFattura = fine;
     Scrivi("fattura " + tabella + (conScrittura ? " 1 " : " 0 ") + id);
+}
+
+void NotaContabilizzazione::AnnullaFattura() {
+    if (m_inizioFattura < 0) return;
+    // One call: a process killed around it leaves the note with the invoice's lines or without them,
+    // and what they name was never committed in either case.
+    if (::ftruncate(m_fd, m_inizioFattura) != 0)
+        throw Error("Impossibile correggere " + m_percorso + ": " + std::strerror(errno));
+    m_inizioFattura = -1;
 }
 
 void NotaContabilizzazione::Registrazione(long long codice, const Date &data, long long numero) {
@@ -221,6 +244,7 @@ void NotaContabilizzazione::Rata(const std::string &tabellaScadenze, const Date 
 
 void NotaContabilizzazione::Chiudi() {
     if (::ftruncate(m_fd, 0) != 0) throw Error("Impossibile svuotare " + m_percorso + ": " + std::strerror(errno));
+    m_inizioFattura = -1;
 }
 
 EsitoRipristino RipristinaContabilizzazione(TDataModuleBrinaPX &dataModule) {
@@ -235,11 +259,32 @@ EsitoRipristino RipristinaContabilizzazione(TDataModuleBrinaPX &dataModule) {
         return esito;
     }
     esito.NotaTrovata = true;
-    esito.Tabella = nota.tabella;
-    esito.IdFattura = nota.id;
+    esito.Fatture = static_cast<long long>(nota.fatture.size());
 
-    if (ScritturaCommessa(dataModule, nota)) {
-        esito.Completata = true;
+    // The invoices whose write-back was committed are finished; the others are taken back.
+    std::vector<const FatturaNota *> daAnnullare;
+    {
+        firebird::Database &db = dataModule.TabX().IBDatabase1();
+        std::optional<firebird::Transaction> tr;
+        std::optional<firebird::Query> q;
+        for (const FatturaNota &f : nota.fatture) {
+            if (f.conScrittura && !f.id.empty() && !f.registrazioni.empty()) {
+                if (!tr) {
+                    tr.emplace(db, std::vector<firebird::TransactionParam>{
+                                       firebird::TransactionParam::ReadCommitted, firebird::TransactionParam::RecVersion,
+                                       firebird::TransactionParam::NoWait, firebird::TransactionParam::Read});
+                    q.emplace(db, *tr);
+                }
+                if (ScritturaCommessa(*q, f)) {
+                    ++esito.Completate;
+                    continue;
+                }
+            }
+            daAnnullare.push_back(&f);
+        }
+        if (tr && tr->active()) tr->commit();
+    }
+    if (daAnnullare.empty()) {
         NotaContabilizzazione(cartellaPNota).Chiudi();
         return esito;
     }
@@ -254,37 +299,41 @@ EsitoRipristino RipristinaContabilizzazione(TDataModuleBrinaPX &dataModule) {
     righe.open();
     // Latest first, and for each entry its lines before its header: an undo cut short leaves at worst a
     // header without lines, which the note (still there) has the next start take back.
-    for (auto r = nota.registrazioni.rbegin(); r != nota.registrazioni.rend(); ++r) {
-        const Value codice{static_cast<double>(r->codice)};
-        if (!testate.findKey({codice})) continue;
-        // Only the header this run stored: a code refused as a duplicate belongs to another entry.
-        if (testate.fieldByName("DataRegistrazione").asDate() != r->data ||
-            std::llround(testate.fieldByName("NRegistrazione").asFloat()) != r->numero)
-            continue;
-        righe.setRange({codice}, {codice});
-        while (!righe.isEmpty()) {
-            righe.first();
-            righe.deleteRecord();
+    for (auto f = daAnnullare.rbegin(); f != daAnnullare.rend(); ++f) {
+        for (auto r = (*f)->registrazioni.rbegin(); r != (*f)->registrazioni.rend(); ++r) {
+            const Value codice{static_cast<double>(r->codice)};
+            if (!testate.findKey({codice})) continue;
+            // Only the header this run stored: a code refused as a duplicate belongs to another entry.
+            if (testate.fieldByName("DataRegistrazione").asDate() != r->data ||
+                std::llround(testate.fieldByName("NRegistrazione").asFloat()) != r->numero)
+                continue;
+            righe.setRange({codice}, {codice});
+            while (!righe.isEmpty()) {
+                righe.first();
+                righe.deleteRecord();
+            }
+            testate.deleteRecord();
+            esito.Annullate.push_back(r->codice);
         }
-        testate.deleteRecord();
-        esito.Annullate.push_back(r->codice);
     }
 
     const std::string lavoroDir = dataModule.TabX().GetV("LavoroDir");
-    for (const RataNota &r : nota.rate) {
-        tables::Table scadenze(joinPath(lavoroDir, r.tabella), r.tabella + ".DB");
-        if (r.codiceInterno) scadenze.setIndexName("CodiceInterno");
-        scadenze.open();
-        const bool trovata =
-            r.codiceInterno ? scadenze.findKey({Value{*r.codiceInterno}})
-                            : scadenze.findKey({Value{r.dataDocumento}, Value{r.numeroDocumento}, Value{r.codicePersona},
-                                                Value{r.numeroRata}});
-        if (!trovata) continue;
-        if (scadenze.fieldByName("Contabilizzato").asInteger() == 0) continue;
-        scadenze.edit();
-        scadenze.fieldByName("Contabilizzato").setInteger(0);
-        scadenze.post();
-        ++esito.RateRiaperte;
+    for (const FatturaNota *f : daAnnullare) {
+        for (const RataNota &r : f->rate) {
+            tables::Table scadenze(joinPath(lavoroDir, r.tabella), r.tabella + ".DB");
+            if (r.codiceInterno) scadenze.setIndexName("CodiceInterno");
+            scadenze.open();
+            const bool trovata =
+                r.codiceInterno ? scadenze.findKey({Value{*r.codiceInterno}})
+                                : scadenze.findKey({Value{r.dataDocumento}, Value{r.numeroDocumento},
+                                                    Value{r.codicePersona}, Value{r.numeroRata}});
+            if (!trovata) continue;
+            if (scadenze.fieldByName("Contabilizzato").asInteger() == 0) continue;
+            scadenze.edit();
+            scadenze.fieldByName("Contabilizzato").setInteger(0);
+            scadenze.post();
+            ++esito.RateRiaperte;
+        }
     }
     NotaContabilizzazione(cartellaPNota).Chiudi();
     return esito;

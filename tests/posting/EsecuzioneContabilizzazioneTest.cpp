@@ -215,33 +215,42 @@ TEST_F(EsecuzioneContabilizzazioneTest, AcquistoRiceveIlNumeroDiRegistrazioneDel
 
 // A VAT line the reason code cannot carry leaves the entry unbalanced: the balance check, the last guard,
 // takes the invoice back whole (nothing of it stays, it stays unposted) with a warning and a report line,
-// and the run goes on to the next invoice.
+// and the run goes on to the next invoice. The three invoices are posted in one group: the one before
+// stays, and the one after takes the numbers the unbalanced one had drawn.
 TEST_F(EsecuzioneContabilizzazioneTest, SquadraturaAnnullaLaFatturaELaContabilizzazioneProsegue) {
     Causale(5, "D", {{"25001000001", "A", 1}, {"", "A", 2}}, 0, 1, 0);
     TipoDoc({"FTX", 5, "F", 0});
+    const FatturaProva p = Semplice("F0", "0", Giorno(5, 3));
     FatturaProva a = Semplice("F1", "1", Giorno(5, 3));
     a.tipo = "FTX";
-    const FatturaProva b = Semplice("F2", "2", Giorno(6, 3));
+    const FatturaProva b = Semplice("F2", "2", Giorno(5, 3));
+    Archivia(false, p);
     Archivia(false, a);
     Archivia(false, b);
-    Lista(false, {{&a, "", 0}, {&b, ""}});
+    Lista(false, {{&p, ""}, {&a, "", 0}, {&b, ""}});
 
-    const std::string squadratura = "Errore di squadratura nella registrazione con cod.int: 1, della fattura n° 1 del "
+    const std::string squadratura = "Errore di squadratura nella registrazione con cod.int: 2, della fattura n° 1 del "
                                     "05/03/2024. Verificare ed esporre il problema al supporto tecnico.";
     Box(Conferma() + "answer OK Contabilizzazione errata: causale incompleta nella specifica conto e segno sez. iva\n" +
         "answer OK " + squadratura + "\n" + kTerminata);
     const EsitoContabilizzazione esito = Contabilizza();
     EXPECT_TRUE(esito.Terminata);
-    EXPECT_EQ(esito.Registrate, 1);
+    EXPECT_EQ(esito.Registrate, 2);
     EXPECT_EQ(esito.Respinte, 1);
-    EXPECT_EQ(esito.Squadrate, (std::vector<long long>{1}));
+    EXPECT_EQ(esito.Squadrate, (std::vector<long long>{2}));
     EXPECT_EQ(esito.Riepilogo, "\r\n" + squadratura +
                                    "\r\nFt. del 05/03/2024 N° 1: registrazione squadrata annullata, fattura non "
                                    "contabilizzata");
-    ASSERT_EQ(Testate().size(), 1u);
-    EXPECT_EQ(Testate()[0].nDocumento, "2");
+    const std::vector<TestataPNota> testate = Testate();
+    ASSERT_EQ(testate.size(), 2u);
+    EXPECT_EQ(testate[0].nDocumento, "0");
+    EXPECT_EQ(testate[1].nDocumento, "2");
+    EXPECT_EQ(testate[1].codiceInterno, 2);
+    EXPECT_EQ(testate[1].nRegistrazione, 2);
+    EXPECT_EQ(Marcatura("F0"), (std::pair<std::string, std::string>{"1", "1"}));
     EXPECT_EQ(Marcatura("F1").first, "0");
-    EXPECT_EQ(Marcatura("F2").first, "1");
+    EXPECT_EQ(Marcatura("F2"), (std::pair<std::string, std::string>{"1", "2"}));
+    EXPECT_EQ(std::filesystem::file_size(lavoroDir + "PNOTA/ContabInCorso"), 0u);
     OgniRegistrazioneQuadra();
 }
 
@@ -561,6 +570,39 @@ TEST_F(EsecuzioneContabilizzazioneTest, NotaRitrovaLaRataDopoIlSalvataggioDelloS
     EXPECT_EQ(esito.RateRiaperte, 1);
     EXPECT_EQ(Contabilizzate(false), (std::vector<long long>{0, 0}));
     EXPECT_EQ(std::filesystem::file_size(lavoroDir + "PNOTA/ContabInCorso"), 0u);
+}
+
+// A run that died inside a group left a note of several invoices: the one whose write-back the company
+// database shows as committed stays as it is, the others are taken back with their entries and flags.
+TEST_F(EsecuzioneContabilizzazioneTest, NotaDiUnGruppoAnnullaSoloLeFattureSenzaScrittura) {
+    const FatturaProva a = Semplice("G1", "1", Giorno(5, 3)), b = Semplice("G2", "2", Giorno(6, 3));
+    Archivia(false, a);
+    Archivia(false, b);
+    Lista(false, {{&a, ""}, {&b, ""}});
+    Box(Conferma() + kTerminata);
+    ASSERT_EQ(Contabilizza().Registrate, 2);
+    const std::vector<TestataPNota> testate = Testate();
+    ASSERT_EQ(testate.size(), 2u);
+    {
+        NotaContabilizzazione nota(lavoroDir + "PNOTA");
+        for (const auto &[f, h] : {std::pair{&a, testate[0]}, std::pair{&b, testate[1]}}) {
+            nota.Fattura("FATTURE", f->id, true);
+            nota.Registrazione(h.codiceInterno, h.dataRegistrazione, h.nRegistrazione);
+        }
+    }
+    // G2's write-back never reached the commit.
+    Esegui(inst.archivio(), "UPDATE FATTURE SET REGISTRATO = '0', IDPNOTA = NULL WHERE ID = 'G2'", {});
+
+    const EsitoRipristino esito = RipristinaContabilizzazione(*dataModule);
+    EXPECT_TRUE(esito.NotaTrovata);
+    EXPECT_EQ(esito.Fatture, 2);
+    EXPECT_EQ(esito.Completate, 1);
+    EXPECT_EQ(esito.Annullate, (std::vector<long long>{testate[1].codiceInterno}));
+    ASSERT_EQ(Testate().size(), 1u);
+    EXPECT_EQ(Testate()[0].nDocumento, "1");
+    EXPECT_EQ(Marcatura("G1").first, "1");
+    EXPECT_EQ(std::filesystem::file_size(lavoroDir + "PNOTA/ContabInCorso"), 0u);
+    OgniRegistrazioneQuadra();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // A batch run killed at any write — as by a power cut or kill -9 — and run again: the journal, the
 // invoices' write-back and the bills' flags end exactly as after a run never interrupted. So every entry
 // is whole and balanced, no invoice is posted twice, none is lost, and the numbers are not behind the
-// journal. The run is bpx post over one invoice with three bills (two entries, three flags, the
-// write-back); every write of the posting is a kill point, the writes before it (start, analysis) one in
-// ten. The points are shared out among a few test cases so that each stays short; BPX_UCCIDI_TUTTE=1
+// journal. The run is bpx post over two invoices, posted in one group: one with three bills (two
+// entries, three flags, the write-back) and a plain one; every write of the posting is a kill point, the
+// writes before it (start, analysis) one in ten. The points are shared out among a few test cases so that each stays short; BPX_UCCIDI_TUTTE=1
 // kills at every write of the whole process.
 #include "settings/SettingsFixture.h"
 #include "support/TestSupport.h"
@@ -26,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kParti = 4;
+// Invoices 5 and 6 of the demo's series FT1: two invoices in one group.
+constexpr const char *kDal = "07/02/2024";
+constexpr const char *kAl = "15/02/2024";
 
 std::string Bpx() { return q(buildDir() + "/bpx"); }
 
@@ -131,10 +134,11 @@ TEST_P(Interruzione, UccisaAOgniScritturaERieseguitaFiniscePulita) {
     // (The days before the first invoice of the series: a range that ran backwards would be refused.)
     const long prima = Scritture(Post(casa, "01/02/2024", "06/02/2024"), conteggio);
     Ripristina();
-    const long tutte = Scritture(Post(casa, "07/02/2024", "07/02/2024"), conteggio);
+    const long tutte = Scritture(Post(casa, kDal, kAl), conteggio);
     ASSERT_GT(tutte, prima);
     const std::string riferimento = Stato(casa);
     ASSERT_NE(riferimento.find("FATTURA 5 1 "), std::string::npos) << riferimento;
+    ASSERT_NE(riferimento.find("FATTURA 6 1 "), std::string::npos) << riferimento;
     ASSERT_NE(riferimento.find("RATA"), std::string::npos);
     Quadratura(casa);
 
@@ -145,10 +149,10 @@ TEST_P(Interruzione, UccisaAOgniScritturaERieseguitaFiniscePulita) {
         SCOPED_TRACE("uccisa alla scrittura " + std::to_string(punto) + " di " + std::to_string(tutte));
         Ripristina();
         const Esito uccisa =
-            esegui(Preload() + "BPX_UCCIDI_ALLA_SCRITTURA=" + std::to_string(punto) + " " + Post(casa, "07/02/2024", "07/02/2024"));
+            esegui(Preload() + "BPX_UCCIDI_ALLA_SCRITTURA=" + std::to_string(punto) + " " + Post(casa, kDal, kAl));
         if (uccisa.stato == 0) continue;   // fewer writes this time: it ended before the point
         ++uccise;
-        const Esito dopo = esegui(Post(casa, "07/02/2024", "07/02/2024"));
+        const Esito dopo = esegui(Post(casa, kDal, kAl));
         ASSERT_EQ(dopo.stato, 0) << dopo.out << dopo.err;
         EXPECT_EQ(Stato(casa), riferimento);
         Quadratura(casa);
