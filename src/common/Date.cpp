@@ -20,6 +20,31 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
+// Three numbers with their separators, the first of `larghezza` digits, the others of 2, the last of 4
+// when the first is of 2: digits written by hand, since dates are formatted for every key and value a
+// table reads or binds. A year outside 0..9999 goes through the format as it is.
+std::string Testo(int a, int larghezza, char sep1, int b, char sep2, int c, const char *formato) {
+    const int anno = larghezza == 4 ? a : c;
+    if (anno < 0 || anno > 9999) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, formato, a, b, c);
+        return buf;
+    }
+    std::string out;
+    out.reserve(10);
+    auto cifre = [&out](int v, int n) {
+        char t[4];
+        for (int i = n - 1; i >= 0; --i, v /= 10) t[i] = static_cast<char>('0' + v % 10);
+        out.append(t, static_cast<size_t>(n));
+    };
+    cifre(a, larghezza);
+    out += sep1;
+    cifre(b, 2);
+    out += sep2;
+    cifre(c, larghezza == 4 ? 2 : 4);
+    return out;
+}
+
 void civilFromDays(long long z, int &y, int &m, int &d) {
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -119,27 +144,21 @@ std::string Date::toItalian() const {
     if (isEmpty()) return {};
     int y, m, d;
     civilFromDays(m_days + kEpochOffset, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
-    return buf;
+    return Testo(d, 2, '/', m, '/', y, "%02d/%02d/%04d");
 }
 
 std::string Date::toIso() const {
     if (isEmpty()) return {};
     int y, m, d;
     civilFromDays(m_days + kEpochOffset, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
+    return Testo(y, 4, '-', m, '-', d, "%04d-%02d-%02d");
 }
 
 std::string Date::toSqlMonthFirst() const {
     if (isEmpty()) return {};
     int y, m, d;
     civilFromDays(m_days + kEpochOffset, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
-    return buf;
+    return Testo(m, 2, '/', d, '/', y, "%02d/%02d/%04d");
 }
 
 } // namespace bpx

@@ -131,9 +131,17 @@ bool TContabilizzaFattura::HaBlocco() const { return m_blocco && m_blocco->Acqui
 
 void TContabilizzaFattura::Errore(const std::string &testo) const { ui::showError(testo); }
 
-std::optional<TContabilizzaFattura::CausaleContabile> TContabilizzaFattura::LeggiCausale(int causale) {
-    if (!m_causali.findKey({Value{static_cast<long long>(causale)}})) return std::nullopt;
-    CausaleContabile c;
+const TContabilizzaFattura::CausaleContabile *TContabilizzaFattura::LeggiCausale(int causale) {
+    auto letta = m_causaliLette.find(causale);
+    if (letta != m_causaliLette.end()) return letta->second.get();
+    std::unique_ptr<CausaleContabile> c;
+    if (m_causali.findKey({Value{static_cast<long long>(causale)}})) c = LeggiRecordCausale();
+    return m_causaliLette.emplace(causale, std::move(c)).first->second.get();
+}
+
+std::unique_ptr<TContabilizzaFattura::CausaleContabile> TContabilizzaFattura::LeggiRecordCausale() {
+    auto p = std::make_unique<CausaleContabile>();
+    CausaleContabile &c = *p;
     c.tipoRegistroIva = m_causali.fieldByName("TipoRegistroIva").value();
     c.nRegistroIva = m_causali.fieldByName("NRegistroIva").value();
     c.cliente = m_causali.fieldByName("Cliente").asInteger();
@@ -146,7 +154,7 @@ std::optional<TContabilizzaFattura::CausaleContabile> TContabilizzaFattura::Legg
         c.slot[n].lato = m_causali.fieldByName("DA" + k).asString();
         c.slot[n].tipoImporto = m_causali.fieldByName("TipoImporto" + k).asInteger();
     }
-    return c;
+    return p;
 }
 
 TContabilizzaFattura::Persona TContabilizzaFattura::LeggiPersona(const std::string &codice, bool fornitore) {
@@ -235,6 +243,8 @@ std::pair<long long, long long> TContabilizzaFattura::NuoviNumeri(const Date &da
 }
 
 void TContabilizzaFattura::RegistraTestata() {
+    // A new header, perhaps under the code of one taken back: its lines are looked up afresh.
+    m_codiceRighe = -1;
     try {
         if (PrimaDellaTestata)
             PrimaDellaTestata(Intero(m_pnota.fieldByName("CodiceInterno").asFloat()),
@@ -248,12 +258,17 @@ void TContabilizzaFattura::RegistraTestata() {
 }
 
 void TContabilizzaFattura::AggiungiRiga(long long codice, const Riga &riga) {
-    m_pnotaMov.setRange({Codice(codice)}, {Codice(codice)});
-    long long nriga = 1;
-    if (!m_pnotaMov.isEmpty()) {
-        m_pnotaMov.last();
-        nriga = m_pnotaMov.fieldByName("NRiga").asInteger() + 1;
+    if (codice != m_codiceRighe) {
+        m_codiceRighe = -1;
+        m_pnotaMov.setRange({Codice(codice)}, {Codice(codice)});
+        m_ultimaRiga = 0;
+        if (!m_pnotaMov.isEmpty()) {
+            m_pnotaMov.last();
+            m_ultimaRiga = m_pnotaMov.fieldByName("NRiga").asInteger();
+        }
+        m_codiceRighe = codice;
     }
+    const long long nriga = m_ultimaRiga + 1;
     m_pnotaMov.append();
     try {
         m_pnotaMov.fieldByName("CodiceRegistrazione").setValue(Codice(codice));
@@ -270,6 +285,7 @@ void TContabilizzaFattura::AggiungiRiga(long long codice, const Riga &riga) {
         m_pnotaMov.cancel();
         throw;
     }
+    m_ultimaRiga = nriga;
 }
 
 void TContabilizzaFattura::RigaConto(long long codice, const std::string &conto, const std::string &lato,

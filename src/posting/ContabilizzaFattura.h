@@ -14,6 +14,7 @@
 #include "platform/tables/Table.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -160,7 +161,9 @@ private:
     void RigaConto(long long codice, const std::string &conto, const std::string &lato, std::optional<double> importo,
                    const std::string &descrizione = {});
     std::string Normalizzato(const std::string &conto) const;
-    std::optional<CausaleContabile> LeggiCausale(int causale);
+    // The reason code, nullptr when CAUSALI has none; read once per engine.
+    const CausaleContabile *LeggiCausale(int causale);
+    std::unique_ptr<CausaleContabile> LeggiRecordCausale();   // the record m_causali stands on
     Persona LeggiPersona(const std::string &codice, bool fornitore);
     // Accounts of the invoice's rows with the sum of their amounts, in account order.
     std::vector<std::pair<std::string, double>> LeggiContiRighe(const FatturaDaContabilizzare &f);
@@ -184,6 +187,12 @@ private:
     // Accounts already normalised by this engine: NormConto opens the chart for every code, which would
     // be most of the cost of a long run; the chart does not change under a poster.
     mutable std::unordered_map<std::string, std::string> m_contiNormalizzati;
+    // Reason codes already read (nullptr: not in CAUSALI): an invoice reads its own four or five times,
+    // and the table does not change under a poster either.
+    std::unordered_map<int, std::unique_ptr<const CausaleContabile>> m_causaliLette;
+    // The highest NRiga of the entry whose lines are being appended, once read from the journal: the
+    // lines of an entry follow its header, written by this engine alone, so the next is one above.
+    long long m_codiceRighe = -1, m_ultimaRiga = 0;
     std::optional<ProtocolloIva> m_ultimoProtocollo;
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
     std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill

@@ -191,12 +191,13 @@ long long LetturaFattura::RicavaCodiceNsBanca(double codiceInterno) {
 
 void LetturaFattura::ApriScadenze(const TestataFattura &f) {
     const std::vector<Value> chiave = {Value{f.dataDocumento}, Value{f.nDocumento}, Value{f.codicePersona}};
-    m_scadenze.setRange(chiave, chiave);
-    m_scadenze.first();
+    m_scadenze.setRange(chiave, chiave);   // which stands on the first
 }
 
+// Within the invoice's range: a cursor freed of its range would read ahead from the table's first
+// instalments, which belong to other invoices.
 bool LetturaFattura::PosizionaRata(const TestataFattura &f, long long numeroRata) {
-    m_scadenze.cancelRange();
+    ApriScadenze(f);
     return m_scadenze.findKey(
         {Value{f.dataDocumento}, Value{f.nDocumento}, Value{f.codicePersona}, Value{numeroRata}});
 }
@@ -220,7 +221,6 @@ std::vector<RataFattura> LetturaFattura::Rate(const TestataFattura &f) {
         r.importoGruppo = Importo::DelDocumento(gruppo, f.dataDocumento);
         rate.push_back(r);
     }
-    s.cancelRange();
     return rate;
 }
 

@@ -126,7 +126,8 @@ public:
     // The instalment table positioned on the instalment (by its key); false when it is no longer there.
     tables::Table &Scadenze() { return m_scadenze; }
     bool PosizionaRata(const TestataFattura &f, long long numeroRata);
-    // The instalment table ranged on the invoice (date, number, party), at its first instalment.
+    // The instalment table ranged on the invoice (date, number, party), at its first instalment. Rate
+    // and PosizionaRata leave it so.
     void ApriScadenze(const TestataFattura &f);
 
 private:

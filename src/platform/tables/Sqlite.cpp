@@ -207,8 +207,10 @@ bool Statement::storedAs(int col, const Value &v) const {
     }
 }
 
+// The statements that open and close a write are prepared once per connection: a post inside a long
+// transaction would otherwise spend more on parsing them than on its record.
 WriteTransaction::WriteTransaction(Connection &db) : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle())) {
-    m_db.exec(m_nested ? "SAVEPOINT bpx_write" : "BEGIN IMMEDIATE");
+    Statement(m_db, m_nested ? "SAVEPOINT bpx_write" : "BEGIN IMMEDIATE").done();
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -222,7 +224,7 @@ WriteTransaction::~WriteTransaction() {
 }
 
 void WriteTransaction::commit() {
-    m_db.exec(m_nested ? "RELEASE bpx_write" : "COMMIT");
+    Statement(m_db, m_nested ? "RELEASE bpx_write" : "COMMIT").done();
     m_open = false;
 }
 

@@ -100,7 +100,7 @@ void TableTransaction::mark() {
     if (!m_table) throw TableError("Transazione già conclusa: impossibile fissare un punto di ripristino");
     Table::Impl &d = stateOf(*m_table);
     if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
-    d.db->exec("SAVEPOINT bpx_mark");
+    Statement(*d.db, "SAVEPOINT bpx_mark").done();
     m_marked = true;
 }
 
@@ -110,7 +110,7 @@ void TableTransaction::releaseMark() {
     if (!m_table) return;
     Table::Impl &d = stateOf(*m_table);
     if (sqlite3_get_autocommit(d.db->handle())) return;   // ended by an error: commit() will say so
-    d.db->exec("RELEASE bpx_mark");
+    Statement(*d.db, "RELEASE bpx_mark").done();
 }
 
 void TableTransaction::rollbackToMark() {
