@@ -441,6 +441,7 @@ long long Table::Impl::firstRowid(const std::string &extraWhere, const std::vect
 
 // The first record of the view (in the order, or reversed) that meets extraWhere, read in one statement.
 bool Table::Impl::loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse) {
+    takeChanges();
     dropAhead();
     ordinal.reset();
     if (viewEmpty) return false;
@@ -509,6 +510,7 @@ bool Table::Impl::readBeyond(const std::vector<Value> &pos, int dir, size_t limi
 }
 
 void Table::Impl::toFirst() {
+    takeChanges();
     dropAhead();
     ordinal.reset();
     if (!viewEmpty) {

@@ -112,6 +112,14 @@ struct Table::Impl {
     void afterRollback();                      // the cursor stands on what the file holds again
     void setUp(const std::string &path, bool exclusive);   // the rest of an open, once db is there
     void ownWrite() { changesSeen = db->changes(); }   // this cursor is in step with what it wrote
+    // A read of the position from scratch (first, last, a search) takes in what cursors beside this
+    // one wrote: only the count kept from before could still be stale.
+    void takeChanges() {
+        const unsigned long long c = db->changes();
+        if (c == changesSeen) return;
+        count.reset();
+        changesSeen = c;
+    }
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
     void changeIndex(const std::string &name, const std::vector<std::string> &fields);
