@@ -435,8 +435,8 @@ void TScadPagForm::MostraTestata() {
     m_editAbi->setText(q(t.abi));
     m_editCab->setText(q(t.cab));
     m_editNContoCorrente->setText(q(t.nContoCorrente));
-    m_editTotaleDocumento->setText(q(testoImporto(t.totaleDaPagare, t.euro, false)));
-    m_editTotaleIva->setText(q(testoImporto(t.totaleIva, t.euro, false)));
+    m_editTotaleDocumento->setText(q(testoImporto(t.totaleDaPagare.Valore(), t.euro, false)));
+    m_editTotaleIva->setText(q(testoImporto(t.totaleIva.Valore(), t.euro, false)));
     m_editNsBancaTestata->setText(t.nsBanca != 0 ? QString::number(t.nsBanca) : QString());
     if (t.nsBanca != 0)
         if (const auto descrizione = DescrizioneBanca(std::to_string(t.nsBanca)))
@@ -640,7 +640,7 @@ bool TScadPagForm::ButtonMemorizzaClick() {
         throw ConversionError("'" + importo + "' non è un importo valido");
     // An amount is refused as typed, never rounded behind the user's back: the grid would show it
     // rounded while the table kept every decimal.
-    if (valore && DecimaliScritti(importo).value_or(0) > (testata().euro ? 2 : 0)) {
+    if (valore && DecimaliScritti(importo).value_or(0) > testata().Decimali()) {
         ui::showMessage(MessaggioDecimali(testata().euro, importo));
         m_editImporto->setFocus();
         return false;
@@ -713,7 +713,7 @@ void TScadPagForm::ButtonGeneraClick() {
         RigaScadenza riga;
         riga.NRata = r.numero;
         riga.DataScadenza = r.scadenza;
-        riga.Importo = r.importo;
+        riga.Importo = r.importo.Valore();
         riga.CodiceNSBanca = h.nsBanca;
         AggiungiRiga(t, riga);
     }
