@@ -1,13 +1,17 @@
 // Batch posting: the analysis of N sales invoices, and N sales invoices of one series (eight journal lines each: customer, reason-code
 // remainder, two row accounts, bank charges, transport, two VAT rates) posted by the run the batch
-// window uses, beside the floor — a bare loop doing the same Firebird reads, the same journal inserts
-// with the same commits and the same UPDATE with commit-retaining per invoice. items_per_second is
-// invoices per second. Each iteration starts from a copy of the same company.
+// window uses, beside the floor — a bare loop doing the same Firebird reads, the same instalment and
+// journal-number reads, the same journal inserts and the same UPDATE, committed in the same groups as the
+// run (kFattureGruppoContabilizzazione invoices or kDurataGruppoContabilizzazione, whichever comes first).
+// items_per_second is invoices per second; cpu_ms_per_invoice the processor time of the whole process
+// (the embedded Firebird engine's threads included) per invoice. Each iteration starts from a copy of the
+// same company.
 #include "common/Paths.h"
 #include "host/demo/DemoInstallazione.h"
 #include "host/demo/StruttureTabelle.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableTransaction.h"
 #include "platform/ui/Automation.h"
 #include "posting/AnalisiFatture.h"
 #include "posting/ContabilizzaFattura.h"
@@ -22,7 +26,9 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -142,6 +148,19 @@ private:
     test::TempDir m_cartella;
 };
 
+// Processor time of the process, in milliseconds.
+double ProcessoreMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Rate and processor time of n invoices per iteration.
+void Contatori(benchmark::State &state, int n, double processoreMs) {
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["cpu_ms_per_invoice"] = processoreMs / static_cast<double>(state.iterations() * n);
+}
+
 const Ditta &DittaDi(int n) {
     static std::map<int, std::unique_ptr<Ditta>> ditte;
     auto &d = ditte[n];
@@ -182,6 +201,7 @@ struct Copia {
 void BM_PostingRun(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     const Ditta &ditta = DittaDi(n);
+    double processore = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto copia = std::make_unique<Copia>(ditta);
@@ -192,7 +212,9 @@ void BM_PostingRun(benchmark::State &state) {
         p.Tipo = TipoContabilizzazione::FattureEdEffetti;
         EsecuzioneContabilizzazione esecuzione(*copia->dataModule, LeggiImpostazioniDitta(copia->lavoroDir), p);
         state.ResumeTiming();
+        const double prima = ProcessoreMs();
         const EsitoContabilizzazione esito = esecuzione.ContabilizzaFatture(*copia->lista);
+        processore += ProcessoreMs() - prima;
         state.PauseTiming();
         ui::Automation::stop();
         if (!esito.Terminata || esito.Registrate != n || esito.Righe != 8LL * n || !esito.Squadrate.empty())
@@ -200,13 +222,14 @@ void BM_PostingRun(benchmark::State &state) {
         copia.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    Contatori(state, n, processore);
 }
 BENCHMARK(BM_PostingRun)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Analysis(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     const Ditta &ditta = DittaDi(n);
+    double processore = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto copia = std::make_unique<Copia>(ditta);
@@ -220,7 +243,9 @@ void BM_Analysis(benchmark::State &state) {
         filtro.DataFinale = "31/12/2024";
         auto analisi = std::make_unique<AnalisiFatture>(*copia->dataModule, false);
         state.ResumeTiming();
+        const double prima = ProcessoreMs();
         const bool fatta = analisi->Analizza(p, filtro);
+        processore += ProcessoreMs() - prima;
         state.PauseTiming();
         ui::Automation::stop();
         if (!fatta || analisi->Elaborate() != n || !analisi->Riepilogo().empty())
@@ -229,19 +254,22 @@ void BM_Analysis(benchmark::State &state) {
         copia.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    Contatori(state, n, processore);
 }
 BENCHMARK(BM_Analysis)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same reads and writes with nothing around them.
+// The same reads and writes with nothing around them, committed in the same groups.
 void BM_PostingFloor(benchmark::State &state) {
+    using Orologio = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     const Ditta &ditta = DittaDi(n);
+    double processore = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto copia = std::make_unique<Copia>(ditta);
         TTabXForm &s = *copia->store;
         state.ResumeTiming();
+        const double prima = ProcessoreMs();
         {
             firebird::Query fattura(s.IBDatabase1(), s.IBTransaction1()), cliente(s.IBDatabase1(), s.IBTransaction1()),
                 righe(s.IBDatabase1(), s.IBTransaction1()), aggiorna(s.IBDatabase1(), s.IBTransaction1());
@@ -255,10 +283,26 @@ void BM_PostingFloor(benchmark::State &state) {
             tables::Table lista(copia->lista->directory(), copia->lista->fileName());
             tables::Table testate(joinPath(copia->lavoroDir, "PNOTA"), "PNOTA.DB");
             tables::Table movimenti(joinPath(copia->lavoroDir, "PNOTA/PNOTAMOV"), "PNOTAMOV.DB");
+            tables::Table scadenze(joinPath(copia->lavoroDir, "SCADCLI"), "SCADCLI.DB");
+            tables::Table perData, perCodice;
             lista.open();
             testate.open();
             movimenti.open();
-            long long codice = 0;
+            scadenze.open();
+            perData.openBeside(testate);
+            perCodice.setIndexName("CodiceInterno");
+            perCodice.openBeside(testate);
+            std::optional<tables::TableTransaction> trTestate, trMovimenti;
+            Orologio::time_point inizioGruppo;
+            int nelGruppo = 0;
+            auto chiudiGruppo = [&] {
+                if (!trTestate) return;
+                trTestate->commit();
+                trMovimenti->commit();
+                trTestate.reset();
+                trMovimenti.reset();
+                s.IBTransaction1().commitRetaining();
+            };
             for (lista.first(); !lista.eof(); lista.next()) {
                 fattura.setParam("LINEA", "FT1");
                 fattura.setParam("DATADOCUMENTO", lista.fieldByName("DataDocumento").asDate());
@@ -266,6 +310,7 @@ void BM_PostingFloor(benchmark::State &state) {
                 fattura.open();
                 const std::string id = fattura.fieldByName("ID").asString();
                 const Date data = fattura.fieldByName("DATADOCUMENTO").asDate();
+                const std::string numero = fattura.fieldByName("NDOCUMENTO").asString();
                 fattura.close();
                 cliente.setParam("CODICE", "1");
                 cliente.open();
@@ -274,32 +319,57 @@ void BM_PostingFloor(benchmark::State &state) {
                 righe.open();
                 while (!righe.eof()) righe.next();
                 righe.close();
-                ++codice;
+                const std::vector<tables::Value> chiave = {tables::Value{data}, tables::Value{numero},
+                                                           tables::Value{std::string("1")}};
+                scadenze.setRange(chiave, chiave);
+                for (; !scadenze.eof(); scadenze.next()) benchmark::DoNotOptimize(scadenze.fieldByName("ImportoRata").asFloat());
+
+                if (!trTestate) {
+                    trTestate.emplace(testate);
+                    trMovimenti.emplace(movimenti);
+                    inizioGruppo = Orologio::now();
+                    nelGruppo = 0;
+                }
+                perData.setRange({tables::Value{data}}, {tables::Value{data}});
+                double registrazione = 1;
+                if (!perData.isEmpty()) {
+                    perData.last();
+                    registrazione = perData.fieldByName("NRegistrazione").asFloat() + 1;
+                }
+                double codice = 1;
+                if (!perCodice.isEmpty()) {
+                    perCodice.last();
+                    codice = perCodice.fieldByName("CodiceInterno").asFloat() + 1;
+                }
                 testate.append();
                 testate.fieldByName("DataRegistrazione").setDate(data);
-                testate.fieldByName("NRegistrazione").setFloat(static_cast<double>(codice));
-                testate.fieldByName("CodiceInterno").setFloat(static_cast<double>(codice));
+                testate.fieldByName("NRegistrazione").setFloat(registrazione);
+                testate.fieldByName("CodiceInterno").setFloat(codice);
                 testate.post();
                 for (int riga = 1; riga <= 8; ++riga) {
                     movimenti.append();
-                    movimenti.fieldByName("CodiceRegistrazione").setFloat(static_cast<double>(codice));
+                    movimenti.fieldByName("CodiceRegistrazione").setFloat(codice);
                     movimenti.fieldByName("NRiga").setInteger(riga);
                     movimenti.fieldByName("Conto").setString("25001000001");
                     movimenti.fieldByName("DareAvere").setString("A");
                     movimenti.fieldByName("ImportoTotale").setFloat(100);
                     movimenti.post();
                 }
-                aggiorna.setParam("IDPNOTA", codice);
+                aggiorna.setParam("IDPNOTA", static_cast<long long>(codice));
                 aggiorna.setParam("ID", id);
                 aggiorna.execSql();
-                s.IBTransaction1().commitRetaining();
+                if (++nelGruppo >= kFattureGruppoContabilizzazione ||
+                    Orologio::now() - inizioGruppo >= kDurataGruppoContabilizzazione)
+                    chiudiGruppo();
             }
+            chiudiGruppo();
         }
+        processore += ProcessoreMs() - prima;
         state.PauseTiming();
         copia.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    Contatori(state, n, processore);
 }
 BENCHMARK(BM_PostingFloor)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
