@@ -507,17 +507,18 @@ void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, 
         return;
     }
     // The VAT slot: the first slot of type 2, 4 or 5 gives the VAT lines their account and side.
-    std::string conto, lato;
+    CodiceConto conto;
+    std::string lato;
     for (int n = 1; n <= 7; ++n) {
         const long long t = m_causali->fieldByName("TipoImporto" + std::to_string(n)).asInteger();
         if (t == 2 || t == 4 || t == 5) {
-            conto = trim(m_causali->fieldByName("Conto" + std::to_string(n)).asString());
+            conto = CodiceConto::ComeScritto(trim(m_causali->fieldByName("Conto" + std::to_string(n)).asString()));
             lato = trim(m_causali->fieldByName("DA" + std::to_string(n)).asString());
             break;
         }
     }
     const bool registroIva = !m_causali->fieldByName("NRegistroIva").isNull();
-    if ((lato.empty() || (f.totaleIva > 0.01 && conto.empty())) && registroIva)
+    if ((lato.empty() || (f.totaleIva > 0.01 && conto.Vuoto())) && registroIva)
         Irregolarita(std::string("Tipo documento - ") + "Causale contabilizzazione con dati incompleti " + sezioneIva);
 }
 
@@ -532,8 +533,8 @@ void AnalisiFatture::ControlloPersona(const TestataFattura &f, long long movimen
         return;
     }
     ScriviTesto(lf::kRagSoc, persona.descrizione);
-    auto controlla = [&](const std::string &conto, const std::string &parole) {
-        if (conto.empty() || !InPConti(conto)) Irregolarita(parole);
+    auto controlla = [&](const CodiceConto &conto, const std::string &parole) {
+        if (conto.Vuoto() || !InPConti(conto)) Irregolarita(parole);
     };
     controlla(persona.conto, std::string("conto associato al ") + chi);
     if (movimentaCPartita == 1) controlla(persona.contropartita, std::string("contropartita associata al ") + chi);
@@ -605,7 +606,7 @@ void AnalisiFatture::ControlloContiRighe(const TestataFattura &f) {
         for (; !q.eof(); q.next()) {
             if (q.fieldByName("IMPORTO").asFloat() == 0) continue;
             const std::string conto = Testo(q, "CONTO");
-            if (conto != "DEFAULT" && (conto.empty() || !InPConti(conto))) errate = true;
+            if (conto != "DEFAULT" && (conto.empty() || !InPConti(CodiceConto::ComeScritto(conto)))) errate = true;
         }
     }
     if (errate) Irregolarita("conti associati alle righe documento");
@@ -674,8 +675,8 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
         if (!q.eof()) {
             p.trovata = true;
             p.descrizione = Testo(q, "DESCRIZIONESINTETICA");
-            p.conto = Testo(q, "CONTO");
-            p.contropartita = Testo(q, "CONTROPARTITAABITUALE");
+            p.conto = CodiceConto::ComeScritto(Testo(q, "CONTO"));
+            p.contropartita = CodiceConto::ComeScritto(Testo(q, "CONTROPARTITAABITUALE"));
         }
     }
     m_persone.emplace(codice, p);
@@ -684,6 +685,6 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
 
 bool AnalisiFatture::InCausali(long long codice) { return m_causali->findKey({Value{codice}}); }
 
-bool AnalisiFatture::InPConti(const std::string &conto) { return m_pconti->findKey({Value{conto}}); }
+bool AnalisiFatture::InPConti(const CodiceConto &conto) { return m_pconti->findKey({Value{conto.Testo()}}); }
 
 } // namespace bpx

@@ -82,7 +82,8 @@ public:
 private:
     struct PersonaLetta {
         bool trovata = false;
-        std::string descrizione, conto, contropartita;
+        std::string descrizione;
+        CodiceConto conto, contropartita;
     };
     struct Eccezioni {
         std::string causale;        // the remembered code; empty when no exception was found
@@ -153,7 +154,7 @@ private:
     bool InCausali(long long codice);
     // The MovimentaCPartita flag of a reason code; 0 for an unknown code.
     long long MovimentaCPartita(const std::string &causaleContabile);
-    bool InPConti(const std::string &conto);
+    bool InPConti(const CodiceConto &conto);
     LetturaFattura &Lettura();
 
     TDataModuleBrinaPX &m_dataModule;

@@ -368,7 +368,7 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
         throw ArrestoEsecuzione{testo};
     }
     auto importo = [&](double x) { return Importo::DelDocumento(x, f.dataDocumento); };
-    auto spesa = [&](const std::string &conto, const std::string &lato, double valore) {
+    auto spesa = [&](const CodiceConto &conto, const std::string &lato, double valore) {
         const Importo i = importo(valore);
         if (i.Positivo()) m.MovimentoSpesa(conto, lato, codice, i.Valore());
     };
@@ -378,7 +378,7 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
     spesa(t.art15AConto, t.art15ADa, f.art15A);
     spesa(t.art15BConto, t.art15BDa, f.art15B);
     const Importo ritenuta = importo(f.ritAcc);
-    if (ritenuta.Positivo() && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
+    if (ritenuta.Positivo() && !t.ritenutaConto.Vuoto() && !t.ritenutaDa.empty())
         m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, ritenuta.Valore(), f.codicePersona, m_par.Acquisti);
     if (m_imp.ContropartitaInRighe()) {
         const Importo sconto = importo(f.totaleMerce) - importo(d.NettoMerce);

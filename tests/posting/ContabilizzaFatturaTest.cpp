@@ -171,7 +171,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](TContabilizzaFattura &m) {
              // Rows 800 at 22 % and 200 at 10 %, bank charges 2,00 on the first rate.
              const long long c = m.InserisciFattura(Vendita("9", Giorno(5, 4), 1198.44, 1002, 1000));
-             m.MovimentoSpesa("25010000002", "A", c, 2);
+             m.MovimentoSpesa(*CodiceConto::Leggi("25010000002"), "A", c, 2);
              m.GeneraMovimentoIva(1, 22, c, 802, 176.44);
              m.GeneraMovimentoIva(1, 10, c, 200, 20);
              return c;
@@ -211,7 +211,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](PostingTest &) {},
          [](TContabilizzaFattura &m) {
              const long long c = m.InserisciFattura(Vendita("3", Giorno(2, 4), 1220, 1000, 1000));
-             m.MovimentiRitAcc("6.1.2", "D", c, 40, "1", false);
+             m.MovimentiRitAcc(CodiceConto::ComeScritto("6.1.2"), "D", c, 40, "1", false);
              m.GeneraMovimentoIva(1, 22, c, 1000, 220);
              return c;
          },
@@ -222,7 +222,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](PostingTest &t) { t.Persona("CLIENTI", "2", "", ""); },
          [](TContabilizzaFattura &m) {
              const long long c = m.InserisciFattura(Vendita("3", Giorno(2, 4), 1220, 1000, 1000));
-             m.MovimentiRitAcc("06001000002", "D", c, 40, "2", false);
+             m.MovimentiRitAcc(*CodiceConto::Leggi("06001000002"), "D", c, 40, "2", false);
              return c;
          },
          {"D 05001000001 1.220,00", "A 25001000001 1.000,00", "D 06001000002 40,00"},
@@ -234,7 +234,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](TContabilizzaFattura &m) {
              // The stamp duty charged back is in the total, out of the taxable amount.
              const long long c = m.InserisciFattura(Vendita("4", Giorno(2, 4), 1222, 1000, 1000));
-             m.MovimentoSpesa("25010000004", "A", c, 2);
+             m.MovimentoSpesa(*CodiceConto::Leggi("25010000004"), "A", c, 2);
              m.GeneraMovimentoIva(1, 22, c, 1000, 220);
              m.GeneraMovimentoIvaEsArt15(1, c, 2);
              return c;
