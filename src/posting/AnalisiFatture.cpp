@@ -6,7 +6,6 @@
 // error's text.
 #include "posting/AnalisiFatture.h"
 
-#include "common/Arrotonda.h"
 #include "common/Errors.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -22,7 +21,6 @@
 #include <QString>
 
 #include <cctype>
-#include <cmath>
 
 namespace bpx {
 
@@ -268,7 +266,6 @@ LetturaFattura &AnalisiFatture::Lettura() {
 
 void AnalisiFatture::Elabora(const ParametriContabilizzazione &p, TContabilizzaFattura &motore,
                              const TestataFattura &f) {
-    m_tolleranza = m_impostazioni.Tolleranza(f.dataDocumento);
     m_prefisso = std::string(m_acquisti ? "\r\nFt. car. del " : "\r\nFt. del ") + f.dataDocumento.toItalian() +
                  " N° " + f.nDocumento + (m_acquisti ? " fornitore: " : " cliente: ") + f.codicePersona +
                  " irregolarità in ";
@@ -390,7 +387,7 @@ void AnalisiFatture::ControlloRate(const TestataFattura &f, const std::vector<Ra
 bool AnalisiFatture::ControlloTotaleRate(const TestataFattura &f, const Importo &totaleRate) {
     m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate.Valore());
     // Against the amount to be paid as stored (not rounded), as the product compares them.
-    if (std::fabs(Arrotonda(5, totaleRate.Valore() - f.totNettoDaPagare)) < m_tolleranza) return false;
+    if (totaleRate.UgualeA(f.totNettoDaPagare)) return false;
     Irregolarita("Totale rate");
     return true;
 }

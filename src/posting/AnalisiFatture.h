@@ -171,7 +171,6 @@ private:
     // The invoice being examined.
     std::string m_prefisso;
     bool m_errore = false;
-    double m_tolleranza = 0.01;
     bool m_totaleRateSegnalato = false;
     std::optional<Protocollo> m_protocollo;   // the protocol the invoice being examined would take
     // Read once per analysis.

@@ -6,8 +6,8 @@
 // a refused invoice leaves nothing behind.
 #include "posting/ContabilizzaFattura.h"
 
-#include "common/Arrotonda.h"
 #include "common/Errors.h"
+#include "common/Importo.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "lookups/CodiceConto.h"
@@ -26,8 +26,6 @@ namespace bpx {
 using tables::Value;
 
 namespace {
-
-constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
 // The opposite of a stored side; empty for a text that names no side.
 std::string Opposto(const std::string &lato) {
@@ -403,15 +401,19 @@ void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, 
     if (!righe.empty()) {
         if (!contoPersona.Vuoto()) rigaPersona();
         else righeCausale();
+        // What the row accounts leave of each amount, rounded to the document's decimals at every row; a
+        // remainder is posted only when it is an amount of the document.
+        auto resto = [decimali](double importo, double somma) { return Importo(importo - somma, decimali).Valore(); };
         for (const auto &[conto, somma] : righe) {
-            netto = Arrotonda(decimali, netto - somma);
-            imponibile = Arrotonda(decimali, imponibile - somma);
-            totale = Arrotonda(decimali, totale - somma);
-            if (m_importoTipo1) m_importoTipo1 = Arrotonda(decimali, *m_importoTipo1 - somma);
+            netto = resto(netto, somma);
+            imponibile = resto(imponibile, somma);
+            totale = resto(totale, somma);
+            if (m_importoTipo1) m_importoTipo1 = resto(*m_importoTipo1, somma);
         }
         if (contropartita && !contoContropartita.Vuoto()) {
-            if (netto > kSogliaResto) RigaConto(codice, Normalizzato(contoContropartita), opposto, netto);
-        } else if (imponibile > kSogliaResto) {
+            if (Importo(netto, decimali).Positivo())
+                RigaConto(codice, Normalizzato(contoContropartita), opposto, netto);
+        } else if (Importo(imponibile, decimali).Positivo()) {
             righeCausale();
         }
         for (const auto &[conto, somma] : righe) RigaConto(codice, conto, opposto, somma);
@@ -681,7 +683,7 @@ EsitoSommeRata TContabilizzaFattura::CheckSommeRata(tables::Table &scadenze, dou
     return EsitoSommeRata::Membro;
 }
 
-double DeterminaSquadratura(tables::Table &righe, long long codice) {
+Importo DeterminaSquadratura(tables::Table &righe, long long codice) {
     righe.setRange({Codice(codice)}, {Codice(codice)});
     double saldo = 0;
     for (; !righe.eof(); righe.next()) {
@@ -691,10 +693,11 @@ double DeterminaSquadratura(tables::Table &righe, long long codice) {
         if (lato == Sezione::Dare) saldo += importo;
         else if (lato == Sezione::Avere) saldo -= importo;
     }
-    return Arrotonda(5, saldo);
+    // The lines' floats are summed as stored; the sum is measured to 5 decimals, finer than any document.
+    return Importo(saldo, 5);
 }
 
-double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
+Importo TContabilizzaFattura::DeterminaSquadratura(long long codice) {
     return bpx::DeterminaSquadratura(m_righeSaldo, codice);
 }
 

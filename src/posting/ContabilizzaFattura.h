@@ -8,6 +8,7 @@
 // product normalises, and a line's account becomes text only when the line is stored.
 #pragma once
 #include "common/Date.h"
+#include "common/Importo.h"
 #include "lookups/CodiceConto.h"
 #include "posting/BloccoPrimaNota.h"
 #include "posting/GenereFattura.h"
@@ -126,9 +127,9 @@ public:
     // The scadenze cursor stands on an instalment; importo receives the amount the result speaks of.
     static EsitoSommeRata CheckSommeRata(tables::Table &scadenze, double &importo);
 
-    // Sum of the entry's lines, debit positive and credit negative (VAT lines count their tax), rounded
-    // to 5 decimals: 0 for a balanced entry. Sides are compared exactly with "D" and "A".
-    double DeterminaSquadratura(long long codice);
+    // Sum of the entry's lines, debit positive and credit negative (VAT lines count their tax), as an
+    // amount of 5 decimals: Nullo() for a balanced entry. Sides are compared exactly with "D" and "A".
+    Importo DeterminaSquadratura(long long codice);
 
     // The invoice entry already written for this invoice (same registration day, reason code, document
     // number and date, customer or supplier), or -1: lets a run that was interrupted tell an invoice
@@ -197,9 +198,10 @@ private:
 };
 
 // The balance of an entry measured on a cursor of PNOTAMOV (ranged on the entry by this call): the sum of
-// its lines, debit positive and credit negative (VAT lines count their tax), rounded to 5 decimals; 0
-// for a balanced entry. Sides are compared exactly with "D" and "A". Reads only: no journal lock needed.
-double DeterminaSquadratura(tables::Table &righe, long long codice);
+// its lines, debit positive and credit negative (VAT lines count their tax), as an amount of 5 decimals;
+// Nullo() for a balanced entry. Sides are compared exactly with "D" and "A". Reads only: no journal lock
+// needed.
+Importo DeterminaSquadratura(tables::Table &righe, long long codice);
 
 // The protocol number of an invoice: the protocol text read as a number, or, for "-1", the leading
 // digits of the document number ("123/A" -> 123, "A12" -> 0). Throws ConversionError for a protocol text

@@ -106,7 +106,6 @@ private:
     std::unique_ptr<LetturaFattura> m_lettura;
     std::unique_ptr<NotaContabilizzazione> m_nota;
     tables::Table m_righe;
-    double m_tolleranza = 0.01;
     bool m_fatturaInCorso = false;
 };
 
@@ -180,7 +179,6 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
             if (ui::interruptRequested())
                 throw ArrestoEsecuzione{"Contabilizzazione interrotta su richiesta dopo " + std::to_string(esaminate) +
                                         " fatture esaminate su " + std::to_string(m_esito.Elencate)};
-            m_tolleranza = m_imp.Tolleranza(r.dataDocumento);
             if (!r.status.empty()) {
                 ++m_esito.Rifiutate;
             } else {
@@ -403,11 +401,11 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
 // An entry with lines that balance.
 bool Esecuzione::RegistrazioneIntera(long long codice) {
     m_righe.setRange({Value{static_cast<double>(codice)}}, {Value{static_cast<double>(codice)}});
-    return !m_righe.isEmpty() && m_motore->DeterminaSquadratura(codice) == 0;
+    return !m_righe.isEmpty() && m_motore->DeterminaSquadratura(codice).Nullo();
 }
 
 void Esecuzione::ControllaSaldo(long long codice, const RecordLista &r) {
-    if (m_motore->DeterminaSquadratura(codice) == 0) return;
+    if (m_motore->DeterminaSquadratura(codice).Nullo()) return;
     m_esito.Squadrate.push_back(codice);
     const std::string testo = "Errore di squadratura nella registrazione con cod.int: " + std::to_string(codice) +
                               (m_par.Acquisti ? ", della fattura di carico n° " : ", della fattura n° ") + r.nDocumento +

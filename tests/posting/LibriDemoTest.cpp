@@ -150,7 +150,7 @@ TEST_F(LibriDemoTest, OgniFatturaComeNeiLibriDelModello) {
             std::vector<std::string> righe;
             for (const auto &r : atteso.righe) righe.push_back(Testo(r));
             EXPECT_EQ(RigheDi(codice), righe);
-            EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+            EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
             const TestataPNota h = Testata(codice);
             EXPECT_EQ(h.dataRegistrazione, atteso.data);
             EXPECT_EQ(h.causale, atteso.causale);
