@@ -54,8 +54,8 @@ TRappresForm::~TRappresForm() = default;
 void TRappresForm::impostaGriglia() {
     m_griglia->impostaColonne({{"CodiceFornitore", "Fornitore"},
                                {"RagSoc", "", 40},
-                               {"ImponibileIRPEF", "", 0, ",0.00"},
-                               {"ImportoRitenuta", "", 0, ",0.00"},
+                               {"ImponibileIRPEF", "", 0, true},
+                               {"ImportoRitenuta", "", 0, true},
                                {"CodiceTributo", "Tributo"}});
 }
 

@@ -44,13 +44,8 @@ constexpr CampoNuovo kCampiNuovo[] = {
 
 const char *const kNascosti[] = {"DataScadenzaVers", "PercEnasarco",       "ImportoEnasarco", "ScadenzaEnasarco",
                                  "AltreSommeNonSogg", "PercDaAssARitenuta", "CompensoNetto"};
-const char *const kImporti[] = {"Compensi",          "Rimborsi",        "Iva",           "TotaleFattura",
-                                "AltreSommeNonSogg", "ImponibileIrpef", "ImportoRitenuta", "CompensoNetto",
-                                "ImportoDaPagare",   "ImportoEnasarco"};
-
-template <std::size_t N>
-bool tra(const char *const (&nomi)[N], const std::string &nome) {
-    for (const char *n : nomi)
+bool nascosto(const std::string &nome) {
+    for (const char *n : kNascosti)
         if (nome == n) return true;
     return false;
 }
@@ -195,8 +190,8 @@ TStRitAcForm::~TStRitAcForm() = default;
 void TStRitAcForm::impostaGrigliaSituazione() {
     std::vector<ColonnaGriglia> colonne;
     for (const tables::FieldDef &f : StrutturaStRitAc().fields) {
-        if (tra(kNascosti, f.name)) continue;
-        colonne.push_back({f.name, "", 0, tra(kImporti, f.name) ? ",0.00" : ""});
+        if (nascosto(f.name)) continue;
+        colonne.push_back({f.name, "", 0, ImportoDellaSituazione(f.name)});
     }
     m_grigliaSituazione->impostaColonne(colonne);
 }
