@@ -79,7 +79,8 @@ bool ElencoEnasarco::GeneraElenco(const std::string &testoAnno) {
         Importo somma(0, kDecimaliLettere);
         for (; !fattRa.eof(); fattRa.next()) {
             const Date scadenza = fattRa.fieldByName("ScadenzaEnasarco").asDate();
-            if (!scadenza.isEmpty() && scadenza.year() == *anno) somma += ImportoDi(fattRa.fieldByName("ImportoEnasarco"));
+            if (!scadenza.isEmpty() && scadenza.year() == *anno)
+                somma += ImportoDi(fattRa.fieldByName("ImportoEnasarco"));
         }
         m_fornEna.edit();
         ScriviImporto(m_fornEna.fieldByName("ImportoEnasarco"), somma);

@@ -12,7 +12,7 @@ namespace bpx {
 
 class TTabXForm;
 
-// The amount as the letter writes it: ",0.00" ("1.234,50"), or "0" for 0.
+// An amount of the letters (ImportiLettere.h) as the letter writes it: "1.234,50", or "0" for 0.
 std::string ImportoEnasarcoInCifre(const Importo &importo);
 // The amount in words, upper case, cents after "/": 1234,5 -> "MILLEDUECENTOTRENTAQUATTRO/50",
 // 0,75 -> "0/75"; 0 or less -> "".

@@ -100,13 +100,11 @@ TEST_F(SituazioneRitenuteTest, AmountsEnterTheStatementWithTwoDecimalsAndRatesAs
     fatture({{"105", "15/02/2005", "01/02/2005", "F1", 100.005, 20.001}});
     SituazioneRitenute s(*store, percorsi.lavoroDir, percorsi.tempDir);
     ASSERT_TRUE(s.GeneraSituazione(primoTrimestre(false)));
-    RigaSituazione r;
-    r.fornitore = "105";
-    r.dataPagamento = "16/02/2005";
-    r.numeroFattura = "F9";
-    r.onorari = "1.000,004";
-    r.percRitenuta = "20,125";
-    s.NuovaRiga(r);
+    s.NuovaRiga({.fornitore = "105",
+                 .dataPagamento = "16/02/2005",
+                 .numeroFattura = "F9",
+                 .onorari = "1.000,004",
+                 .percRitenuta = "20,125"});
     const std::vector<std::string> campi = {"NumeroFattura", "Compensi", "ImponibileIrpef", "PercRitenuta",
                                             "ImportoRitenuta", "Rimborsi"};
     EXPECT_EQ(Righe(s.Situazione(), campi), (std::vector<std::string>{"F1 | 200,01 | 100,01 |  | 20 | ",
