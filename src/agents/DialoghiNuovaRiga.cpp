@@ -11,17 +11,6 @@ namespace bpx {
 
 namespace {
 
-// Both dialogs are captioned as the agents' list, as the product captions them.
-QString Titolo(const std::string &ditta) {
-    return QString::fromStdString("Nuovo record lettera riepilogativa Rappresentanti - Ditta: " + ditta);
-}
-
-void Completa(QDialog *dialogo, QFormLayout *form) {
-    auto *layout = new QVBoxLayout(dialogo);
-    layout->addLayout(form);
-    layout->addLayout(BottoniOkCancel(dialogo));
-}
-
 struct CampoNuovo {
     const char *nome, *etichetta;
     int lunghezza;   // 0: free; -1: a date field
@@ -37,9 +26,21 @@ constexpr CampoNuovo kCampiNuovo[] = {
 
 } // namespace
 
-TNew1Form::TNew1Form(QWidget *owner, const std::string &ditta) : QDialog(owner) {
-    setObjectName("New1Form");
-    setWindowTitle(Titolo(ditta));
+// Both dialogs are captioned as the agents' list, as the product captions them.
+DialogoNuovaRiga::DialogoNuovaRiga(QWidget *owner, const char *nome, const std::string &ditta) : QDialog(owner) {
+    setObjectName(nome);
+    setWindowTitle(QString::fromStdString("Nuovo record lettera riepilogativa Rappresentanti - Ditta: " + ditta));
+}
+
+void DialogoNuovaRiga::completa(QFormLayout *campi) {
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(campi);
+    layout->addLayout(BottoniOkCancel(this));
+}
+
+int DialogoNuovaRiga::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 2; }
+
+TNew1Form::TNew1Form(QWidget *owner, const std::string &ditta) : DialogoNuovaRiga(owner, "New1Form", ditta) {
     auto *form = new QFormLayout;
     m_fornitore = CampoTesto(this, "EditFornitore", 10);
     m_imponibile = CampoTesto(this, "EditImponibileIrpef", 0);
@@ -49,19 +50,15 @@ TNew1Form::TNew1Form(QWidget *owner, const std::string &ditta) : QDialog(owner) 
     form->addRow("Imponibile IRPEF:", m_imponibile);
     form->addRow("Importo Ritenuta:", m_ritenuta);
     form->addRow("Tributo:", m_tributo);
-    Completa(this, form);
+    completa(form);
 }
-
-int TNew1Form::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 2; }
 
 RigaRappresentante TNew1Form::Riga() const {
     return {m_fornitore->text().toStdString(), m_imponibile->text().toStdString(), m_ritenuta->text().toStdString(),
             m_tributo->text().toStdString()};
 }
 
-TNew2Form::TNew2Form(QWidget *owner, const std::string &ditta) : QDialog(owner) {
-    setObjectName("New2Form");
-    setWindowTitle(Titolo(ditta));
+TNew2Form::TNew2Form(QWidget *owner, const std::string &ditta) : DialogoNuovaRiga(owner, "New2Form", ditta) {
     auto *form = new QFormLayout;
     for (const CampoNuovo &c : kCampiNuovo) {
         QLineEdit *campo = nullptr;
@@ -73,10 +70,8 @@ TNew2Form::TNew2Form(QWidget *owner, const std::string &ditta) : QDialog(owner) 
         }
         form->addRow(c.etichetta, campo);
     }
-    Completa(this, form);
+    completa(form);
 }
-
-int TNew2Form::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 2; }
 
 QLineEdit *TNew2Form::campo(const char *nome) const { return findChild<QLineEdit *>(nome); }
 
