@@ -20,6 +20,50 @@ std::string equalTo(const std::string &expr, const Value &v, std::vector<Value> 
     return expr + " = ?";
 }
 
+// The ranges of the index beyond a position (the index fields' values followed by the rowid) in the
+// direction of travel, in the order they are met: the records with the same key and a rowid beyond,
+// then those with the same leading fields and the next field beyond, level by level up to the first
+// field. Empty values sort first, as SQLite's indexes keep them. Each range goes to visit as a
+// condition with its binds; when visit returns true the walk stops, and returns true.
+template <class Visit>
+bool eachRangeBeyond(const std::vector<OrderColumn> &order, const std::vector<Value> &pos, bool after,
+                     Visit &&visit) {
+    const size_t n = order.size();
+    std::vector<std::string> prefix;
+    std::vector<Value> prefixBinds;
+    for (size_t i = 0; i < n; ++i) prefix.push_back(equalTo(order[i].expr, pos[i], prefixBinds));
+    // Records of the same key never share a rowid: with a unique order this range is empty.
+    {
+        std::vector<Value> binds = prefixBinds;
+        binds.push_back(pos[n]);
+        std::string cond = joinList(prefix, " AND ");
+        cond += std::string(cond.empty() ? "" : " AND ") + (after ? "rowid > ?" : "rowid < ?");
+        if (visit(cond, binds)) return true;
+    }
+    for (size_t level = n; level-- > 0;) {
+        prefix.pop_back();
+        prefixBinds.clear();
+        for (size_t i = 0; i < level; ++i) equalTo(order[i].expr, pos[i], prefixBinds);
+        const OrderColumn &c = order[level];
+        const Value &v = pos[level];
+        const bool up = after != c.desc;   // the column's value grows in the direction of travel
+        std::vector<std::pair<std::string, bool>> beyond;   // condition, binds v
+        if (up)
+            beyond.push_back(isNull(v) ? std::make_pair(c.expr + " IS NOT NULL", false)
+                                       : std::make_pair(c.expr + " > ?", true));
+        else if (!isNull(v))
+            beyond = {{c.expr + " < ?", true}, {c.expr + " IS NULL", false}};
+        for (const auto &[test, bindsValue] : beyond) {
+            std::vector<Value> binds = prefixBinds;
+            if (bindsValue) binds.push_back(v);
+            std::string cond = joinList(prefix, " AND ");
+            cond += (cond.empty() ? "" : " AND ") + test;
+            if (visit(cond, binds)) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // Whether a step in direction dir must read the file: not while records read ahead are at hand and
@@ -90,57 +134,21 @@ bool Table::Impl::loadFirst(const std::string &extraWhere, const std::vector<Val
     return true;
 }
 
-// Reads up to limit records of the view that come after (dir 1) or before (dir -1) a position (the
-// index fields' values followed by the rowid), in the order of travel, appending them to out. Each
-// statement is one range of the index: the records with the same key and a rowid beyond, then those
-// with the same leading fields and the next field beyond, level by level up to the first field. Empty
-// values sort first, as SQLite's indexes keep them. True when the end of the view was reached.
+// Reads up to limit records of the view that come after (dir 1) or before (dir -1) a position, in the
+// order of travel, appending them to out: one statement per range of the index. True when the end of
+// the view was reached.
 bool Table::Impl::readBeyond(const std::vector<Value> &pos, int dir, size_t limit, std::deque<Row> &out) {
     if (viewEmpty) return true;
     const bool after = dir > 0;
-    const size_t n = order.size();
     const std::string &orderText = after ? orderBy : reverseOrderBy;
-    auto run = [&](const std::string &cond, const std::vector<Value> &binds) {
+    return !eachRangeBeyond(order, pos, after, [&](const std::string &cond, const std::vector<Value> &binds) {
         Statement st(*db, rowSelect() + " AND " + cond + " ORDER BY " + orderText + " LIMIT ?");
         st.bindAll(whereBinds);
         st.bindAll(binds, static_cast<int>(whereBinds.size()) + 1);
         st.bind(static_cast<int>(whereBinds.size() + binds.size()) + 1, static_cast<long long>(limit - out.size()));
         while (st.step()) out.push_back(readRow(st));
         return out.size() >= limit;
-    };
-    // Records of the same key never share a rowid: with a unique order that level is empty.
-    std::vector<std::string> prefix;
-    std::vector<Value> prefixBinds;
-    for (size_t i = 0; i < n; ++i) prefix.push_back(equalTo(order[i].expr, pos[i], prefixBinds));
-    {
-        std::vector<Value> binds = prefixBinds;
-        binds.push_back(pos[n]);
-        std::string cond = joinList(prefix, " AND ");
-        cond += std::string(cond.empty() ? "" : " AND ") + (after ? "rowid > ?" : "rowid < ?");
-        if (run(cond, binds)) return false;
-    }
-    for (size_t level = n; level-- > 0;) {
-        prefix.pop_back();
-        prefixBinds.clear();
-        for (size_t i = 0; i < level; ++i) equalTo(order[i].expr, pos[i], prefixBinds);
-        const OrderColumn &c = order[level];
-        const Value &v = pos[level];
-        const bool up = after != c.desc;   // the column's value grows in the direction of travel
-        std::vector<std::pair<std::string, bool>> beyond;   // condition, binds v
-        if (up)
-            beyond.push_back(isNull(v) ? std::make_pair(c.expr + " IS NOT NULL", false)
-                                       : std::make_pair(c.expr + " > ?", true));
-        else if (!isNull(v))
-            beyond = {{c.expr + " < ?", true}, {c.expr + " IS NULL", false}};
-        for (const auto &[test, bindsValue] : beyond) {
-            std::vector<Value> binds = prefixBinds;
-            if (bindsValue) binds.push_back(v);
-            std::string cond = joinList(prefix, " AND ");
-            cond += (cond.empty() ? "" : " AND ") + test;
-            if (run(cond, binds)) return false;
-        }
-    }
-    return true;
+    });
 }
 
 void Table::Impl::toFirst() {
@@ -241,46 +249,15 @@ long long Table::Impl::neighbour(bool after) {
 // Records of the view before a position: the sum of the same index ranges a backward move reads.
 long long Table::Impl::countBefore(const std::vector<Value> &pos) {
     if (viewEmpty) return 0;
-    const size_t n = order.size();
     long long total = 0;
-    auto add = [&](const std::string &cond, const std::vector<Value> &binds) {
+    eachRangeBeyond(order, pos, false, [&](const std::string &cond, const std::vector<Value> &binds) {
         Statement st(*db, "SELECT count(*) FROM data WHERE " + where + " AND " + cond);
         st.bindAll(whereBinds);
         st.bindAll(binds, static_cast<int>(whereBinds.size()) + 1);
         st.step();
         total += st.int64(0);
-    };
-    std::vector<std::string> prefix;
-    std::vector<Value> prefixBinds;
-    for (size_t i = 0; i < n; ++i) prefix.push_back(equalTo(order[i].expr, pos[i], prefixBinds));
-    {
-        std::vector<Value> binds = prefixBinds;
-        binds.push_back(pos[n]);
-        std::string cond = joinList(prefix, " AND ");
-        add(cond + (cond.empty() ? "" : " AND ") + "rowid < ?", binds);
-    }
-    for (size_t level = n; level-- > 0;) {
-        prefix.pop_back();
-        prefixBinds.clear();
-        for (size_t i = 0; i < level; ++i) equalTo(order[i].expr, pos[i], prefixBinds);
-        const OrderColumn &c = order[level];
-        const Value &v = pos[level];
-        std::string cond = joinList(prefix, " AND ");
-        if (!cond.empty()) cond += " AND ";
-        std::vector<Value> binds = prefixBinds;
-        if (!c.desc) {
-            if (isNull(v)) continue;
-            binds.push_back(v);
-            add(cond + "(" + c.expr + " < ? OR " + c.expr + " IS NULL)", binds);
-        } else {
-            if (isNull(v)) {
-                add(cond + c.expr + " IS NOT NULL", binds);
-            } else {
-                binds.push_back(v);
-                add(cond + c.expr + " > ?", binds);
-            }
-        }
-    }
+        return false;
+    });
     return total;
 }
 
