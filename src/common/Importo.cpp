@@ -64,10 +64,6 @@ std::strong_ordering Importo::operator<=>(const Importo &altro) const {
     return UnitaA(d) <=> altro.UnitaA(d);
 }
 
-std::string Importo::Italiano() const {
-    if (m_decimali == 0) return formatNumber(Valore(), ",0");
-    if (m_decimali == 2) return formatNumber(Valore(), ",0.00");
-    return formatFloat(Valore());
-}
+std::string Importo::Italiano() const { return formatAmount(Valore(), m_decimali); }
 
 } // namespace bpx

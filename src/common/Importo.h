@@ -44,7 +44,7 @@ public:
     bool operator==(const Importo &altro) const;
     std::strong_ordering operator<=>(const Importo &altro) const;
 
-    // "1.234,56" (",0.00"), "1.235" in lire (",0").
+    // The grids' amount form (formatAmount): "1.234,56", "1.235" in lire, "0,00" for zero.
     std::string Italiano() const;
 
 private:

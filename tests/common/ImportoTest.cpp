@@ -27,6 +27,8 @@ TEST(ImportoTest, ArrotondatoUnaVoltaAiDecimaliDelDocumento) {
         EXPECT_EQ(i.Italiano(), c.testo);
         EXPECT_EQ(i.Decimali(), c.data == lire ? 0 : 2);
     }
+    // Any decimals print as the grids print amounts: grouped thousands and every decimal written.
+    EXPECT_EQ(Importo(1234.5678, 3).Italiano(), "1.234,568");
     EXPECT_EQ(Importo(1, 2).Tolleranza(), 0.01);
     EXPECT_EQ(Importo(1, 0).Tolleranza(), 1.0);
 }
