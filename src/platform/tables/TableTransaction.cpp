@@ -18,27 +18,14 @@ void Table::Impl::endTransaction() {
 void Table::Impl::afterRollback() {
     if (state == TableState::Edit || state == TableState::Insert || state == TableState::SetKey)
         state = TableState::Browse;
-    dataVersion = readDataVersion();
+    anchor.reset();
     db->undone();
     ownWrite();
-    forgetPositions();
-    anchor.reset();
-    if (curRowid == 0) {
-        toFirst();
-        return;
-    }
-    if (loadRecord(curRowid)) {
-        curInView = firstRowid("rowid = ?", {curRowid}, false) != 0;
-        return;
-    }
-    long long r = neighbour(true);
-    if (!r) r = neighbour(false);
-    if (!r || !loadRecord(r)) clearCurrent();
-    eof = bof = curRowid == 0;
+    reload();
 }
 
 TableTransaction::TableTransaction(Table &table) : m_table(&table) {
-    Table::Impl &d = stateOf(table);
+    Table::Impl &d = *table.d;
     d.checkOpen();
     if (d.transaction)
         throw TableError("Una transazione è già in corso sulla tabella " + d.label());
@@ -59,7 +46,7 @@ TableTransaction::~TableTransaction() {
 void TableTransaction::commit() {
     if (!m_table)
         throw TableError("Transazione già conclusa: le modifiche non sono state registrate");
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     // An edit still in the buffer belongs to the transaction, as it would to a move.
     try {
         if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
@@ -88,7 +75,7 @@ void TableTransaction::commit() {
 void TableTransaction::rollback() {
     m_marked = false;
     if (!m_table) return;
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     d.endTransaction();
     if (!sqlite3_get_autocommit(d.db->handle())) sqlite3_exec(d.db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d.afterRollback();
@@ -98,7 +85,7 @@ void TableTransaction::rollback() {
 void TableTransaction::mark() {
     if (m_marked) releaseMark();
     if (!m_table) throw TableError("Transazione già conclusa: impossibile fissare un punto di ripristino");
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
     Statement(*d.db, "SAVEPOINT bpx_mark").done();
     m_marked = true;
@@ -108,7 +95,7 @@ void TableTransaction::releaseMark() {
     if (!m_marked) return;
     m_marked = false;
     if (!m_table) return;
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     if (sqlite3_get_autocommit(d.db->handle())) return;   // ended by an error: commit() will say so
     Statement(*d.db, "RELEASE bpx_mark").done();
 }
@@ -117,7 +104,7 @@ void TableTransaction::rollbackToMark() {
     if (!m_marked) throw TableError("Nessun punto di ripristino nella transazione");
     m_marked = false;
     if (!m_table) throw TableError("Transazione già conclusa: impossibile tornare al punto di ripristino");
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     // An edit still in the buffer is dropped with what came after the mark.
     if (d.state == TableState::Edit || d.state == TableState::Insert) d.state = TableState::Browse;
     if (sqlite3_get_autocommit(d.db->handle()) ||
