@@ -2,6 +2,10 @@
 // decimal, read and written in the Italian form, back to the tables' floats.
 #include "common/Importo.h"
 
+#include "common/Errors.h"
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace bpx {
@@ -33,6 +37,14 @@ TEST(ImportoTest, ArrotondatoUnaVoltaAiDecimaliDelDocumento) {
     EXPECT_EQ(Importo(1, 0).Tolleranza(), 1.0);
 }
 
+// A damaged float read from a table is refused, never turned into some other amount.
+TEST(ImportoTest, ValoriCheNonSonoImportiRifiutati) {
+    for (const double valore : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e17, -9.1e13})
+        EXPECT_THROW(Importo(valore, 2), ConversionError) << valore;
+    EXPECT_EQ(Importo(12345678901234.56, 2).Unita(), 1234567890123456);
+    EXPECT_EQ(Importo(-9e13, 0).Unita(), -90000000000000);
+}
+
 TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
     Importo somma(0, 2);
     for (int k = 0; k < 1000; ++k) somma += Importo(0.1, 2);
@@ -53,6 +65,7 @@ TEST(ImportoTest, LettoInFormaItaliana) {
     EXPECT_EQ(Importo::Leggi("33,333", 2), Importo(33.33, 2));
     EXPECT_EQ(Importo::Leggi("abc", 2), std::nullopt);
     EXPECT_EQ(Importo::Leggi("", 2), std::nullopt);
+    EXPECT_EQ(Importo::Leggi("100000000000000000", 2), std::nullopt);
 }
 
 } // namespace
