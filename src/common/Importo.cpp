@@ -73,6 +73,10 @@ bool Importo::operator==(const Importo &altro) const {
     return UnitaA(d) == altro.UnitaA(d);
 }
 
+bool Importo::UgualeA(double memorizzato) const {
+    return std::fabs(Arrotonda(5, Valore() - memorizzato)) < Tolleranza();
+}
+
 std::strong_ordering Importo::operator<=>(const Importo &altro) const {
     const int d = std::max(m_decimali, altro.m_decimali);
     return UnitaA(d) <=> altro.UnitaA(d);

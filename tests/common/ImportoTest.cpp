@@ -59,6 +59,22 @@ TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
     EXPECT_EQ(Importo(1000, 0) + Importo(0.5, 2), Importo(1000.5, 2));
 }
 
+// A stored float is not rounded before the comparison: a euro sum 0,005 short of it is equal, 0,01 short
+// is not; a lira's tolerance is one lira.
+TEST(ImportoTest, ConfrontoConUnValoreMemorizzato) {
+    const struct {
+        Importo importo;
+        double memorizzato;
+        bool uguale;
+    } casi[] = {
+        {Importo(100, 2), 100.005, true},   {Importo(100, 2), 100.006, true},  {Importo(100, 2), 99.995, true},
+        {Importo(100, 2), 100.01, false},   {Importo(100, 2), 100.02, false},  {Importo(100, 2), 99.99, false},
+        {Importo(1000, 0), 1000.9, true},   {Importo(1000, 0), 1001, false},   {Importo(0, 2), -0.004, true},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(c.importo.UgualeA(c.memorizzato), c.uguale) << c.importo.Valore() << " / " << c.memorizzato;
+}
+
 TEST(ImportoTest, LettoInFormaItaliana) {
     EXPECT_EQ(Importo::Leggi("1.234,56", 2), Importo(1234.56, 2));
     EXPECT_EQ(Importo::Leggi("12.50", 2), Importo(12.5, 2));
