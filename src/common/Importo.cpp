@@ -47,6 +47,10 @@ std::optional<Importo> Importo::Leggi(const std::string &testo, int decimali) {
     return Importo(*valore, decimali);
 }
 
+bool Importo::NeiDecimali(double valore, int decimali) {
+    return Arrotonda(6, valore) == Arrotonda(Limita(decimali), valore);
+}
+
 double Importo::Valore() const {
     // Read back through Arrotonda, so the float is the nearest one to the decimal number.
     return Arrotonda(m_decimali, static_cast<double>(m_unita) / static_cast<double>(kPotenze[m_decimali]));

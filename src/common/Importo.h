@@ -24,6 +24,10 @@ public:
     // beyond an amount's limits.
     static std::optional<Importo> Leggi(const std::string &testo, int decimali);
 
+    // Whether a stored float holds no more decimals than these (float noise below the sixth decimal
+    // aside): 100,005 does not fit in 2, 0,1 + 0,2 does.
+    static bool NeiDecimali(double valore, int decimali);
+
     double Valore() const;
     int Decimali() const { return m_decimali; }
     long long Unita() const { return m_unita; }

@@ -45,6 +45,17 @@ TEST(ImportoTest, ValoriCheNonSonoImportiRifiutati) {
     EXPECT_EQ(Importo(-9e13, 0).Unita(), -90000000000000);
 }
 
+TEST(ImportoTest, DecimaliDiUnValoreMemorizzato) {
+    struct Caso {
+        double valore;
+        int decimali;
+        bool entra;
+    };
+    const Caso casi[] = {{100.005, 2, false}, {100.01, 2, true}, {0.1 + 0.2, 2, true}, {-22.001, 2, false},
+                         {1000.5, 0, false}, {1000, 0, true},     {1e12 + 0.25, 2, true}, {0, 0, true}};
+    for (const Caso &c : casi) EXPECT_EQ(Importo::NeiDecimali(c.valore, c.decimali), c.entra) << c.valore;
+}
+
 TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
     Importo somma(0, 2);
     for (int k = 0; k < 1000; ++k) somma += Importo(0.1, 2);
