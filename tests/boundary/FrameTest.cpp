@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -327,6 +328,23 @@ TEST_F(FrameTest, AnEscapingErrorBecomesTheLastErrorAndTheFallback) {
     // The next call that succeeds starts with no error.
     EXPECT_EQ(EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [](Contesto &) { return 3; }), 3);
     EXPECT_EQ(UltimoErrore(), "");
+}
+
+// What outlives a call is touched on one thread only: a debug build stops the call that comes on another.
+TEST(ThreadChiamate, ACallFromAnotherThreadStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            VerificaThreadChiamate();
+            std::thread([] { VerificaThreadChiamate(); }).join();
+        },
+        "thread diverso");
+    // The thread of the calls goes on calling.
+    VerificaThreadChiamate();
+#endif
 }
 
 TEST_F(FrameTest, AFailedCallReleasesItsStore) {
