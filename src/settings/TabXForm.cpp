@@ -18,7 +18,6 @@
 
 namespace bpx {
 
-using firebird::Database;
 using firebird::Query;
 using firebird::Transaction;
 
