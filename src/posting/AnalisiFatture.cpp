@@ -166,18 +166,7 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
         ui::showWarning(*errore);
         return false;
     }
-    // The firm's settings as they are now; a table that cannot be read stops the analysis, since the
-    // defaults would judge the invoices by other rules than the firm's.
-    try {
-        m_impostazioni = LeggiImpostazioniDitta(m_lavoroDir);
-        m_erroreImpostazioni.reset();
-    } catch (const Error &e) {
-        m_erroreImpostazioni = e.what();
-    }
-    if (m_erroreImpostazioni) {
-        ui::showError(*m_erroreImpostazioni);
-        return false;
-    }
+    if (!RileggiImpostazioni()) return false;
     TContabilizzaFattura motore(m_dataModule, m_impostazioni);
     motore.MostraMessaggi = false;
     if (!motore.HaBlocco()) {
@@ -190,15 +179,42 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
     // read by the checks (its protocol) nor lost: the invoice is listed again like any other.
     RipristinaContabilizzazione(m_dataModule);
 
+    NuovaAnalisi(p);
+    if (avanzamento) avanzamento(0);
+    EsaminaFatture(p, motore, SelezionaFatture(p, filtro), avanzamento);
+    m_lista->first();
+    ui::showInformation("Analisi terminata");
+    return true;
+}
+
+bool AnalisiFatture::RileggiImpostazioni() {
+    // A table that cannot be read stops the analysis, since the defaults would judge the invoices by
+    // other rules than the firm's.
+    try {
+        m_impostazioni = LeggiImpostazioniDitta(m_lavoroDir);
+        m_erroreImpostazioni.reset();
+    } catch (const Error &e) {
+        m_erroreImpostazioni = e.what();
+    }
+    if (m_erroreImpostazioni) {
+        ui::showError(*m_erroreImpostazioni);
+        return false;
+    }
+    return true;
+}
+
+void AnalisiFatture::NuovaAnalisi(const ParametriContabilizzazione &p) {
     SvuotaLista();
-    const bool ricezione = m_acquisti && p.FiltroRicezione;
-    m_lista->setIndexName(ricezione ? lf::kIndiceRicezione : "");
+    m_lista->setIndexName(m_acquisti && p.FiltroRicezione ? lf::kIndiceRicezione : "");
     m_lettura.reset();   // master data read afresh
     m_persone.clear();
     m_protocolliElencati.clear();
     m_contiRigheAttivi.reset();
-    if (avanzamento) avanzamento(0);
+}
 
+std::vector<TestataFattura> AnalisiFatture::SelezionaFatture(const ParametriContabilizzazione &p,
+                                                             const FiltroFatture &filtro) {
+    const bool ricezione = m_acquisti && p.FiltroRicezione;
     firebird::Query &q = *m_query;
     q.close();
     q.clearSql();
@@ -209,11 +225,14 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
 
     // The whole selection is read first: the checks run their own queries in the same transaction.
     std::vector<TestataFattura> fatture;
-    {
-        firebird::QueryGuard lettura(q);
-        for (; !q.eof(); q.next()) fatture.push_back(Lettura().Testata(q));
-    }
+    firebird::QueryGuard lettura(q);
+    for (; !q.eof(); q.next()) fatture.push_back(Lettura().Testata(q));
+    return fatture;
+}
 
+void AnalisiFatture::EsaminaFatture(const ParametriContabilizzazione &p, TContabilizzaFattura &motore,
+                                    const std::vector<TestataFattura> &fatture,
+                                    const std::function<void(long long)> &avanzamento) {
     for (const TestataFattura &f : fatture) {
         try {
             Elabora(p, motore, f);
@@ -224,9 +243,6 @@ bool AnalisiFatture::Analizza(const ParametriContabilizzazione &p, const FiltroF
         }
         if (avanzamento) avanzamento(m_elaborate);
     }
-    m_lista->first();
-    ui::showInformation("Analisi terminata");
-    return true;
 }
 
 void AnalisiFatture::FatturaIlleggibile(const TestataFattura &f, const std::string &errore) {
@@ -302,55 +318,18 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
                                       const TestataFattura &f) {
     AppendiRecord(f);
 
-    // 1. The document type.
-    const TipoDocumentoContabile *tipo = Lettura().TipoDocumento(f.tipoDocumento);
-    if (!tipo) Irregolarita("Tipo documento non riconosciuto");
-    else if (tipo->causaleContabile.empty()) Irregolarita("causale contabilizzazione non settata");
-
-    long long movimentaCPartita = 0;
-    long long causale2 = 0;
-    if (!m_errore) {
-        // 2. The kind of document.
-        if (tipo->Genere() == GenereFattura::Sconosciuto)
-            Irregolarita(std::string("Tipo documento - ") + "non identificata fattura o nota credito");
-    }
-    if (!m_errore) {
-        // 3 and 4. The reason code and its VAT slot.
-        ControlloCausaleContabile(tipo->causaleContabile, f, "sez. IVA");
-        if (m_causali->findKey({Value{parseInteger(tipo->causaleContabile).value_or(0)}}))
-            movimentaCPartita = m_causali->fieldByName("MovimentaCPartita").asInteger();
-    }
-    if (!m_errore) {
-        // 5. The bills-transfer reason code.
-        causale2 = parseInteger(tipo->causaleGiro).value_or(0);
-        if (!tipo->causaleGiro.empty()) m_lista->fieldByName(lf::kCausale2).setInteger(causale2);
-        if (causale2 > 0 && !InCausali(causale2))
-            Irregolarita(std::string("Tipo documento - ") + "Causale giro cassa eff. sconosciuta");
-    }
+    // 1 to 5.
+    const CausaliTipo causali = ControlloTipoDocumento(f);
 
     // 6. The customer or supplier.
-    ControlloPersona(f, movimentaCPartita);
+    ControlloPersona(f, causali.movimentaCPartita);
 
     // 7. The instalments against the amount to be paid.
     m_lista->fieldByName(lf::kTotaleDaPagare).setFloat(f.totNettoDaPagare);
     const bool controllaRate = p.Tipo == TipoContabilizzazione::FattureEdEffetti ||
                                (p.Tipo == TipoContabilizzazione::SoloFatture && !p.EscludiControlloTotaleRate);
     const std::vector<RataFattura> rate = Lettura().Rate(f);
-    if (controllaRate) {
-        Importo totaleRate = Importo::DelDocumento(0, f.dataDocumento);
-        bool irregolare = false;
-        for (const RataFattura &r : rate) {
-            totaleRate += r.importo;
-            irregolare = irregolare || r.somme == EsitoSommeRata::Irregolare;
-        }
-        m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate.Valore());
-        if (irregolare) Irregolarita(std::string("Irregolarità in ") + "scadenze sommate");
-        // Against the amount to be paid as stored (not rounded), as the product compares them.
-        if (std::fabs(Arrotonda(5, totaleRate.Valore() - f.totNettoDaPagare)) >= m_tolleranza) {
-            Irregolarita("Totale rate");
-            m_totaleRateSegnalato = true;
-        }
-    }
+    if (controllaRate) ControlloRate(f, rate);
 
     // 8. A document of no amount is listed, with a note.
     if (f.totaleDocumento == 0) Irregolarita("Totale nullo (avviso non bloccante)", false);
@@ -360,19 +339,67 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
     ControlloCodiciIva(f);
     ControlloContiRighe(f);
 
-    // 12. The bills-transfer exceptions of the instalments.
-    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti && causale2 < 1 && !m_errore && !rate.empty()) {
-        const Eccezioni e = ControlloEccezioni(f, rate);
-        if (!e.errore) {
-            if (e.causale.empty()) m_lista->fieldByName(lf::kCausale2).clear();
-            else m_lista->fieldByName(lf::kCausale2).setInteger(parseInteger(e.causale).value_or(0));
-        }
+    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti) {
+        // 12. The bills-transfer exceptions of the instalments.
+        if (causali.causale2 < 1 && !m_errore && !rate.empty()) AgganciaEccezioni(f, rate);
+        // The bills as the run will post them.
+        if (!m_errore) ControlloEffetti(f, rate, m_totaleRateSegnalato);
     }
-    // The bills as the run will post them.
-    if (p.Tipo == TipoContabilizzazione::FattureEdEffetti && !m_errore) ControlloEffetti(f, rate, m_totaleRateSegnalato);
 
     // 13.
     PostaRecord();
+}
+
+AnalisiFatture::CausaliTipo AnalisiFatture::ControlloTipoDocumento(const TestataFattura &f) {
+    CausaliTipo causali;
+    // 1. The document type.
+    const TipoDocumentoContabile *tipo = Lettura().TipoDocumento(f.tipoDocumento);
+    if (!tipo) Irregolarita("Tipo documento non riconosciuto");
+    else if (tipo->causaleContabile.empty()) Irregolarita("causale contabilizzazione non settata");
+    if (m_errore) return causali;
+
+    // 2. The kind of document.
+    if (tipo->Genere() == GenereFattura::Sconosciuto)
+        Irregolarita(std::string("Tipo documento - ") + "non identificata fattura o nota credito");
+    if (m_errore) return causali;
+
+    // 3 and 4. The reason code and its VAT slot.
+    ControlloCausaleContabile(tipo->causaleContabile, f, "sez. IVA");
+    causali.movimentaCPartita = MovimentaCPartita(tipo->causaleContabile);
+    if (m_errore) return causali;
+
+    // 5. The bills-transfer reason code.
+    causali.causale2 = parseInteger(tipo->causaleGiro).value_or(0);
+    if (!tipo->causaleGiro.empty()) m_lista->fieldByName(lf::kCausale2).setInteger(causali.causale2);
+    if (causali.causale2 > 0 && !InCausali(causali.causale2))
+        Irregolarita(std::string("Tipo documento - ") + "Causale giro cassa eff. sconosciuta");
+    return causali;
+}
+
+void AnalisiFatture::ControlloRate(const TestataFattura &f, const std::vector<RataFattura> &rate) {
+    Importo totaleRate = Importo::DelDocumento(0, f.dataDocumento);
+    bool irregolare = false;
+    for (const RataFattura &r : rate) {
+        totaleRate += r.importo;
+        irregolare = irregolare || r.somme == EsitoSommeRata::Irregolare;
+    }
+    if (irregolare) Irregolarita(std::string("Irregolarità in ") + "scadenze sommate");
+    if (ControlloTotaleRate(f, totaleRate)) m_totaleRateSegnalato = true;
+}
+
+bool AnalisiFatture::ControlloTotaleRate(const TestataFattura &f, const Importo &totaleRate) {
+    m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate.Valore());
+    // Against the amount to be paid as stored (not rounded), as the product compares them.
+    if (std::fabs(Arrotonda(5, totaleRate.Valore() - f.totNettoDaPagare)) < m_tolleranza) return false;
+    Irregolarita("Totale rate");
+    return true;
+}
+
+void AnalisiFatture::AgganciaEccezioni(const TestataFattura &f, const std::vector<RataFattura> &rate) {
+    const Eccezioni e = ControlloEccezioni(f, rate);
+    if (e.errore) return;
+    if (e.causale.empty()) m_lista->fieldByName(lf::kCausale2).clear();
+    else m_lista->fieldByName(lf::kCausale2).setInteger(parseInteger(e.causale).value_or(0));
 }
 
 void AnalisiFatture::ControlloEffetti(const TestataFattura &f, const std::vector<RataFattura> &rate,
@@ -400,19 +427,11 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     if (!tipo) segnala("Tipo documento");
     else if (!tipo->causaleGiro.empty()) giro = tipo->causaleGiro;
 
-    // 2. The bills of the invoice: their total, their groups, whether one is still to post.
+    // 2. The bills of the invoice.
     const std::vector<RataFattura> rate = Lettura().Rate(f);
-    Importo totaleEffetti = Importo::DelDocumento(0, f.dataDocumento);
-    bool daContabilizzare = false, irregolare = false;
-    for (const RataFattura &r : rate) {
-        if (!r.effetto) continue;
-        totaleEffetti += r.importo;
-        if (r.somme == EsitoSommeRata::Irregolare) irregolare = true;
-        if (m_impostazioni.EffettiNoCheckCont == 1) daContabilizzare = daContabilizzare || f.Registrata();
-        else daContabilizzare = daContabilizzare || r.contabilizzato != 1;
-    }
-    if (!daContabilizzare) return;
-    if (irregolare) segnala("Irregolarità in scadenze sommate");
+    const EffettiFattura effetti = EsaminaEffetti(f, rate);
+    if (!effetti.daContabilizzare) return;
+    if (effetti.irregolare) segnala("Irregolarità in scadenze sommate");
 
     // 3. Without a giro code of the type, the exceptions of the bills must give one.
     const long long codiceGiro = parseInteger(giro).value_or(0);
@@ -425,7 +444,27 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
         eccezione = e.causale;
     }
 
-    // 4 and 5. Listed: the checks of the invoice entry's data.
+    // 4 and 5.
+    ElencaEffetti(motore, f, tipo, codiceGiro, eccezione, rate, effetti);
+}
+
+AnalisiFatture::EffettiFattura AnalisiFatture::EsaminaEffetti(const TestataFattura &f,
+                                                              const std::vector<RataFattura> &rate) const {
+    EffettiFattura effetti{Importo::DelDocumento(0, f.dataDocumento)};
+    for (const RataFattura &r : rate) {
+        if (!r.effetto) continue;
+        effetti.totale += r.importo;
+        if (r.somme == EsitoSommeRata::Irregolare) effetti.irregolare = true;
+        if (m_impostazioni.EffettiNoCheckCont == 1) effetti.daContabilizzare = effetti.daContabilizzare || f.Registrata();
+        else effetti.daContabilizzare = effetti.daContabilizzare || r.contabilizzato != 1;
+    }
+    return effetti;
+}
+
+void AnalisiFatture::ElencaEffetti(TContabilizzaFattura &motore, const TestataFattura &f,
+                                   const TipoDocumentoContabile *tipo, long long codiceGiro,
+                                   const std::optional<std::string> &eccezione, const std::vector<RataFattura> &rate,
+                                   const EffettiFattura &effetti) {
     AppendiRecord(f);
     m_errore = false;
     if (tipo) {
@@ -440,26 +479,23 @@ void AnalisiFatture::SoloEffetti(const ParametriContabilizzazione &, TContabiliz
     }
     if (tipo && tipo->Genere() == GenereFattura::Sconosciuto)
         Irregolarita(std::string("Tipo documento - non ") + "identificata fattura o nota credito");
-    long long movimentaCPartita = 0;
-    if (tipo && m_causali->findKey({Value{parseInteger(tipo->causaleContabile).value_or(0)}}))
-        movimentaCPartita = m_causali->fieldByName("MovimentaCPartita").asInteger();
-    ControlloPersona(f, movimentaCPartita);
+    ControlloPersona(f, tipo ? MovimentaCPartita(tipo->causaleContabile) : 0);
     m_lista->fieldByName(lf::kTotaleDaPagare).setFloat(f.totNettoDaPagare);
-    m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleEffetti.Valore());
-    bool totaleRateSegnalato = false;
-    if (std::fabs(Arrotonda(5, totaleEffetti.Valore() - f.totNettoDaPagare)) >= m_tolleranza) {
-        Irregolarita("Totale rate");
-        totaleRateSegnalato = true;
-    }
+    const bool totaleRateSegnalato = ControlloTotaleRate(f, effetti.totale);
     // The bills of an irregular group can never be posted: the invoice is refused rather than listed
     // as postable for ever (the words are already in the report).
-    if (irregolare) m_errore = true;
+    if (effetti.irregolare) m_errore = true;
     if (f.totaleDocumento == 0) Irregolarita("Totale nullo (avviso non bloccante)", false);
     if (!f.Registrata()) ControlloProtocollo(motore, f);
     ControlloCodiciIva(f);
     ControlloContiRighe(f);
     if (!m_errore) ControlloEffetti(f, rate, totaleRateSegnalato);
     PostaRecord();
+}
+
+long long AnalisiFatture::MovimentaCPartita(const std::string &causaleContabile) {
+    if (!m_causali->findKey({Value{parseInteger(causaleContabile).value_or(0)}})) return 0;
+    return m_causali->fieldByName("MovimentaCPartita").asInteger();
 }
 
 void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, const TestataFattura &f,

@@ -91,10 +91,42 @@ private:
     // A VAT register's protocol number in a year, taken by an invoice listed as postable.
     using Protocollo = ProtocolloIva;
 
+    // What the checks of an invoice need of its document type's reason codes.
+    struct CausaliTipo {
+        long long movimentaCPartita = 0;   // the reason code moves the counterpart account
+        long long causale2 = 0;            // the type's own bills-transfer code (0: none)
+    };
+    // The bills (instalments paid by bill) of an invoice posted in the bills-only mode.
+    struct EffettiFattura {
+        Importo totale;
+        bool daContabilizzare = false;   // one of them is still to post
+        bool irregolare = false;         // one of them is in an irregular group of summed instalments
+    };
+
+    // The steps of an analysis: the firm's settings read again (false after showing their error), the
+    // list and the master data read once emptied, the selection read whole, each invoice examined.
+    bool RileggiImpostazioni();
+    void NuovaAnalisi(const ParametriContabilizzazione &parametri);
+    std::vector<TestataFattura> SelezionaFatture(const ParametriContabilizzazione &parametri,
+                                                 const FiltroFatture &filtro);
+    void EsaminaFatture(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore,
+                        const std::vector<TestataFattura> &fatture, const std::function<void(long long)> &avanzamento);
+
     void Elabora(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const TestataFattura &f);
+    // The invoice as the posting modes with invoice entries list it.
     void ControlliFattura(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore,
                           const TestataFattura &f);
+    CausaliTipo ControlloTipoDocumento(const TestataFattura &f);
+    // The instalments' total against the amount to be paid, and their summed groups.
+    void ControlloRate(const TestataFattura &f, const std::vector<RataFattura> &rate);
+    // The bills-transfer code the exceptions of the instalments give, into the list.
+    void AgganciaEccezioni(const TestataFattura &f, const std::vector<RataFattura> &rate);
+    // The invoice as the bills-only mode selects and lists it.
     void SoloEffetti(const ParametriContabilizzazione &parametri, TContabilizzaFattura &motore, const TestataFattura &f);
+    EffettiFattura EsaminaEffetti(const TestataFattura &f, const std::vector<RataFattura> &rate) const;
+    void ElencaEffetti(TContabilizzaFattura &motore, const TestataFattura &f, const TipoDocumentoContabile *tipo,
+                       long long codiceGiro, const std::optional<std::string> &eccezione,
+                       const std::vector<RataFattura> &rate, const EffettiFattura &effetti);
     void AppendiRecord(const TestataFattura &f);
     void PostaRecord();
     // An invoice whose checks failed on an error of their own: listed as refused, with the error's text.
@@ -110,6 +142,8 @@ private:
     void ControlloPersona(const TestataFattura &f, long long movimentaCPartita);
     void ControlloProtocollo(TContabilizzaFattura &motore, const TestataFattura &f);
     void ControlloCodiciIva(const TestataFattura &f);
+    // The total of the instalments into the list, against the amount to be paid; true when reported.
+    bool ControlloTotaleRate(const TestataFattura &f, const Importo &totaleRate);
     void ControlloContiRighe(const TestataFattura &f);
     // The bills as the run would post them: every one in a balanced transfer entry.
     void ControlloEffetti(const TestataFattura &f, const std::vector<RataFattura> &rate, bool totaleRateSegnalato);
@@ -117,6 +151,8 @@ private:
 
     PersonaLetta LeggiPersona(const std::string &codice);
     bool InCausali(long long codice);
+    // The MovimentaCPartita flag of a reason code; 0 for an unknown code.
+    long long MovimentaCPartita(const std::string &causaleContabile);
     bool InPConti(const std::string &conto);
     LetturaFattura &Lettura();
 
