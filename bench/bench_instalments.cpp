@@ -41,7 +41,8 @@ void BM_Piano12Rate(benchmark::State &state) {
     const bpx::CalcoloRate calcolo(termineMensile(), bpx::Chiamante::GenerazioneScadenze);
     const bpx::Date documento = bpx::Date::fromYmd(2024, 3, 14);
     for (auto _ : state) {
-        bpx::PianoRate piano = bpx::CalcolaPianoRate(calcolo, documento, bpx::Date(), 2200, 12200);
+        bpx::PianoRate piano = bpx::CalcolaPianoRate(calcolo, documento, bpx::Date(), bpx::Importo(2200, 2),
+                                                         bpx::Importo(12200, 2));
         benchmark::DoNotOptimize(piano);
     }
     state.SetItemsProcessed(state.iterations() * 12);
@@ -74,7 +75,8 @@ void BM_Piano12RateDaPagament(benchmark::State &state) {
     for (auto _ : state) {
         const auto termine = pagamenti.Cerca(12);
         const bpx::CalcoloRate calcolo(*termine, bpx::Chiamante::GenerazioneScadenze);
-        bpx::PianoRate piano = bpx::CalcolaPianoRate(calcolo, documento, bpx::Date(), 2200, 12200);
+        bpx::PianoRate piano = bpx::CalcolaPianoRate(calcolo, documento, bpx::Date(), bpx::Importo(2200, 2),
+                                                         bpx::Importo(12200, 2));
         benchmark::DoNotOptimize(piano);
     }
     state.SetItemsProcessed(state.iterations() * 12);

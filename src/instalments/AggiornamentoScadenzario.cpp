@@ -60,7 +60,7 @@ bool AggiornamentoScadenzario::RateRaggruppate() {
 std::optional<std::string> AggiornamentoScadenzario::Aggiorna(const std::vector<RigaScadenza> &righe,
                                                               const std::vector<RigaScadenza> &caricate) {
     const TestataScadenze &h = m_testata;
-    const int decimali = h.euro ? 2 : 0;
+    const int decimali = h.Decimali();
     for (const RigaScadenza &r : righe) {
         if (r.DataScadenza.dayNumber() <= 0) return std::string(kDataNonValida);
         // Rows another program stored with too many decimals are not written back as they are.
@@ -142,7 +142,7 @@ std::optional<std::string> AggiornamentoScadenzario::Aggiorna(const std::vector<
             s.fieldByName("CodicePagamento").setInteger(h.pagamento);
             if (tipoPagamento) s.fieldByName("TipoPagamento").setInteger(*tipoPagamento);
             s.fieldByName("ImportoRata").setFloat(r.Importo);
-            s.fieldByName("ImportoDocumento").setFloat(h.totaleDaPagare);
+            s.fieldByName("ImportoDocumento").setFloat(h.totaleDaPagare.Valore());
             s.fieldByName("CodiceBancaAppoggio").setInteger(h.codiceBanca);
             s.fieldByName("DescrizioneBanca").setString(h.banca);
             s.fieldByName("CodiceBancaABI").setString(h.abi);

@@ -1,7 +1,8 @@
 // The instalment calculation. Dates are day numbers; months are stepped by calendar month keeping the
 // starting day where the month has it (31/01 + 1 month = 28/02, + 2 months = 31/03). The month-end rule:
-// a start date on the last day of its month keeps the instalments on month ends. Every rounding remainder
-// lands on the first instalment, so the amounts always add up to the total.
+// a start date on the last day of its month keeps the instalments on month ends. Amounts are in the
+// document's decimals (Importo): every rounding remainder lands on the first instalment, so the amounts
+// always add up to the total.
 #include "instalments/CalcoloRate.h"
 
 #include "common/Arrotonda.h"
@@ -196,7 +197,8 @@ Date CalcoloRate::Decorrenza(const Date &dataDocumento, const Date &memorizzata)
     return CalcolaDecorrenzaPagamento(dataDocumento);
 }
 
-int CalcoloRate::CalcolaNumeroRate(double totale) const {
+int CalcoloRate::CalcolaNumeroRate(const Importo &totaleDaPagare) const {
+    const double totale = totaleDaPagare.Valore();
     const double minimo = m_pagamento.ValoreMinimoRata;
     const int numero = m_pagamento.NumeroRate;
     if (minimo == 0) return numero;
@@ -261,33 +263,34 @@ Date CalcoloRate::CalcolaDataRata(int k, const Date &decorrenza) const {
     return x;
 }
 
-double CalcoloRate::CalcolaImportoRata(int k, int n, const Date &dataDocumento, double iva, double totale) const {
+Importo CalcoloRate::CalcolaImportoRata(int k, int n, const Date &dataDocumento, const Importo &iva,
+                                        const Importo &totale) const {
     const bool ivaPrima = m_pagamento.IvaSuPrimaRata, soloIva = m_pagamento.PrimaRataSoloIva;
-    const bool euro = dataDocumento >= kInizioEuro;
+    const int decimali = DecimaliDocumento(dataDocumento);
     const int condivise = soloIva ? n - 1 : n;
     // No instalment left to share the base (one instalment holding only the VAT): the whole total is on it.
-    if (condivise <= 0) return k == 1 ? totale : 0;
-    const double base = (ivaPrima || soloIva) ? totale - iva : totale;
+    if (condivise <= 0) return k == 1 ? totale : Importo(0, decimali);
+    const Importo base = (ivaPrima || soloIva) ? totale - iva : totale;
 
+    // The share is cut (never rounded up) to the term's unit or, in lire, to the lira; in euro it is
+    // rounded to the cent.
     const double unita = m_pagamento.ArrotondamentoRateALire;
-    double rata;
+    const double quota = base.Valore() / condivise;
+    Importo rata;
     if (unita > 0 && m_pagamento.RottiSuPrimaRata)
-        rata = unita * std::trunc(base / (unita * condivise));
-    else if (euro)
-        rata = Arrotonda(2, base / condivise);
+        rata = Importo(unita * std::trunc(base.Valore() / (unita * condivise)), decimali);
+    else if (DocumentoInEuro(dataDocumento))
+        rata = Importo(quota, decimali);
     else
-        rata = std::trunc(base / condivise);
+        rata = Importo(std::trunc(quota), decimali);
     if (k >= 2) return rata;
 
-    const double resto = base - condivise * rata;
-    double prima = soloIva ? iva + resto : ivaPrima ? rata + resto + iva : rata + resto;
-    // The remainder is a difference of binary numbers; a euro amount is brought back to its cents.
-    if (euro) prima = Arrotonda(2, prima);
-    return prima;
+    const Importo resto = base - Importo(rata.Valore() * condivise, decimali);
+    return soloIva ? iva + resto : ivaPrima ? rata + resto + iva : rata + resto;
 }
 
 PianoRate CalcolaPianoRate(const CalcoloRate &calcolo, const Date &dataDocumento, const Date &decorrenzaMemorizzata,
-                           double totaleIva, double totaleDaPagare) {
+                           const Importo &totaleIva, const Importo &totaleDaPagare) {
     PianoRate piano;
     piano.numeroRate = calcolo.CalcolaNumeroRate(totaleDaPagare);
     if (piano.numeroRate <= 0) return piano;
@@ -304,7 +307,7 @@ PianoRate CalcolaPianoRate(const CalcoloRate &calcolo, const Date &dataDocumento
     for (int k = 1; k <= piano.numeroRate; ++k) {
         try {
             const Date scadenza = calcolo.CalcolaDataRata(k, piano.decorrenza);
-            const double importo =
+            const Importo importo =
                 calcolo.CalcolaImportoRata(k, piano.numeroRate, dataDocumento, totaleIva, totaleDaPagare);
             piano.rate.push_back({k, scadenza, importo});
         } catch (const ErroreDataRata &e) {

@@ -6,6 +6,7 @@
 #include "common/Date.h"
 #include "common/Errors.h"
 #include "common/Euro.h"
+#include "common/Importo.h"
 
 #include <array>
 #include <memory>
@@ -108,10 +109,12 @@ public:
     Date CalcolaDecorrenzaPagamento(const Date &dataDocumento) const;
     // The start date a caller uses: the stored one when its variant accepts it, else the computed one.
     Date Decorrenza(const Date &dataDocumento, const Date &memorizzata) const;
-    int CalcolaNumeroRate(double totaleDaPagare) const;
+    int CalcolaNumeroRate(const Importo &totaleDaPagare) const;
     // k counted from 1; throws ErroreDataRata for a posticipo day the month lacks.
     Date CalcolaDataRata(int k, const Date &decorrenza) const;
-    double CalcolaImportoRata(int k, int n, const Date &dataDocumento, double totaleIva, double totaleDaPagare) const;
+    // The amount of instalment k of n, in the decimals of the document of that date.
+    Importo CalcolaImportoRata(int k, int n, const Date &dataDocumento, const Importo &totaleIva,
+                               const Importo &totaleDaPagare) const;
 
 private:
     Pagamento m_pagamento;
@@ -121,7 +124,7 @@ private:
 struct RataCalcolata {
     int numero = 0;
     Date scadenza;
-    double importo = 0;
+    Importo importo;
 };
 
 // A whole schedule, computed as every caller does: the count once, then date and amount of each instalment.
@@ -134,6 +137,6 @@ struct PianoRate {
 };
 // decorrenzaMemorizzata: the start date stored with the document (empty when none).
 PianoRate CalcolaPianoRate(const CalcoloRate &calcolo, const Date &dataDocumento, const Date &decorrenzaMemorizzata,
-                           double totaleIva, double totaleDaPagare);
+                           const Importo &totaleIva, const Importo &totaleDaPagare);
 
 } // namespace bpx

@@ -132,7 +132,7 @@ bool TDataModuleDocF::CalcolaImportiTotaliFattura(const std::string &id, bool co
     q.open();
     for (; !q.eof(); q.next())
         voci.push_back({static_cast<int>(q.field(0).asInteger()), Arrotonda(2, q.field(1).asFloat()),
-                        q.field(2).asString().substr(0, 18), Arrotonda(2, q.field(3).asFloat())});
+                        q.field(2).asString().substr(0, 18), Importo(q.field(3).asFloat(), kDecimaliTotali)});
     q.close();
     OrdinaVociIva(voci);
 
@@ -151,22 +151,25 @@ bool TDataModuleDocF::CalcolaImportiTotaliFattura(const std::string &id, bool co
             impostaOpzionale(u, nome, v);
             valori.push_back({nome, v ? std::to_string(*v) : "NULL"});
         };
+        auto importo = [&](const std::string &nome, const std::optional<Importo> &v) {
+            numero(nome, v ? std::optional<double>(v->Valore()) : std::nullopt);
+        };
         for (int n = 0; n < kSlotIva; ++n) {
             const SlotIvaFattura &s = tot.slot[n];
             const std::string k = std::to_string(n + 1);
-            numero("IMPONIBILE" + k, s.usato ? std::optional<double>(s.imponibile) : std::nullopt);
+            importo("IMPONIBILE" + k, s.usato ? std::optional<Importo>(s.imponibile) : std::nullopt);
             if (s.usato) u.setParam("CODIVA" + k, static_cast<long long>(s.codIva));
             else u.setParamNull("CODIVA" + k);
             valori.push_back({"CODIVA" + k, s.usato ? std::to_string(s.codIva) : "NULL"});
             numero("PERCIVA" + k, s.percIva);
-            numero("IMPOSTA" + k, s.imposta);
+            importo("IMPOSTA" + k, s.imposta);
             if (s.esenzione) u.setParam("ESENZIONE" + k, *s.esenzione);
             else u.setParamNull("ESENZIONE" + k);
             valori.push_back({"ESENZIONE" + k, s.esenzione ? "'" + *s.esenzione + "'" : "NULL"});
         }
-        const double totali[] = {tot.totaleMerce, tot.nettoMerce,
-                                 tot.totaleImponibile, tot.totaleIva, tot.totaleDocumento, tot.totNettoDaPagare};
-        for (std::size_t i = 0; i < std::size(kColonneTotali); ++i) numero(kColonneTotali[i], totali[i]);
+        const Importo totali[] = {tot.totaleMerce,      tot.nettoMerce,      tot.totaleImponibile,
+                                  tot.totaleIva,        tot.totaleDocumento, tot.totNettoDaPagare};
+        for (std::size_t i = 0; i < std::size(kColonneTotali); ++i) importo(kColonneTotali[i], totali[i]);
         u.setParam("ID", id);
         valori.push_back({"ID", "'" + id + "'"});
         u.execSql();
@@ -210,7 +213,7 @@ double TDataModuleDocF::totaleDaPagareOrdine(const char *testata, const char *ri
         imballo = q.field(1).asFloat();
     }
     q.close();
-    return CalcolaTotaleDaPagareOrdine(gruppi, trasporto, imballo);
+    return CalcolaTotaleDaPagareOrdine(gruppi, trasporto, imballo).Valore();
 }
 
 double TDataModuleDocF::CalcolaTotaleDaPagareOrdC(const std::string &id) {

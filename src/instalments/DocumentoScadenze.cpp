@@ -134,9 +134,11 @@ void DocumentoScadenze::LeggiTestata(TDataModuleBrinaPX &dm, const std::string &
         if (g.ordine) {
             totaleImponibile = q.fieldByName("TOTALEIMPONIBILE").asFloat();
         } else {
-            t.totaleDaPagare = q.fieldByName("RITACC").isNull() ? q.fieldByName("TOTALEDOCUMENTO").asFloat()
-                                                                : q.fieldByName("TOTNETTODAPAGARE").asFloat();
-            t.totaleIva = q.fieldByName("TOTALEIVA").asFloat();
+            t.totaleDaPagare = Importo::DelDocumento(q.fieldByName("RITACC").isNull()
+                                                         ? q.fieldByName("TOTALEDOCUMENTO").asFloat()
+                                                         : q.fieldByName("TOTNETTODAPAGARE").asFloat(),
+                                                     t.dataDocumento);
+            t.totaleIva = Importo::DelDocumento(q.fieldByName("TOTALEIVA").asFloat(), t.dataDocumento);
             const std::string tipo = q.fieldByName("FATTURANOTACREDITO").asString();
             const bool fattura = std::any_of(std::begin(kTipiFattura), std::end(kTipiFattura),
                                              [&](const char *f) { return tipo == f; });
@@ -147,9 +149,11 @@ void DocumentoScadenze::LeggiTestata(TDataModuleBrinaPX &dm, const std::string &
 
     if (t.trovata && g.ordine) {
         TDataModuleDocF documenti(dm.TabX());
-        t.totaleDaPagare = m_genere == GenereDocumento::OrdineCliente ? documenti.CalcolaTotaleDaPagareOrdC(id)
-                                                                      : documenti.CalcolaTotaleDaPagareOrdF(id);
-        t.totaleIva = t.totaleDaPagare - totaleImponibile;
+        const double totale = m_genere == GenereDocumento::OrdineCliente ? documenti.CalcolaTotaleDaPagareOrdC(id)
+                                                                         : documenti.CalcolaTotaleDaPagareOrdF(id);
+        t.totaleDaPagare = Importo::DelDocumento(totale, t.dataDocumento);
+        // An order stores no VAT: it is what the amount to be paid adds to the taxable amount.
+        t.totaleIva = t.totaleDaPagare - Importo::DelDocumento(totaleImponibile, t.dataDocumento);
     }
 }
 

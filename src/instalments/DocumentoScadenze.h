@@ -4,6 +4,7 @@
 // 1, 2, 3 ... in the table's order (the stored instalment numbers are not used).
 #pragma once
 #include "common/Date.h"
+#include "common/Importo.h"
 
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ struct TestataScadenze {
     Date dataDocumento;
     std::string numeroDocumento, codicePersona;
     int pagamento = 0;
-    double totaleDaPagare = 0;      // T
-    double totaleIva = 0;           // V
+    Importo totaleDaPagare;         // T, in the document's decimals
+    Importo totaleIva;              // V, in the document's decimals
     Date decorrenzaPagamento;       // as stored (empty when null)
     int codiceBanca = 0;
     std::string banca, abi, cab, nContoCorrente;
@@ -46,9 +47,12 @@ struct TestataScadenze {
     std::string ragSoc, codicePersonaAlternativo;
     int tipoDoc = -1;               // document kind choice: 0 invoice, 1 credit note, -1 none (orders)
     bool euro = true;
+    // Decimals of the document's amounts: 2 in euro, 0 in lire.
+    int Decimali() const { return euro ? 2 : 0; }
 };
 
-// One row of the working table TabScadTmp.
+// One row of the working table TabScadTmp. The amount is the stored float as it is: a row another program
+// stored with more decimals than its document admits is refused by the saving, never rounded unseen.
 struct RigaScadenza {
     int NRata = 0;
     Date DataScadenza;

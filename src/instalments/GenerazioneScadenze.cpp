@@ -412,8 +412,8 @@ std::vector<FatturaElencata> GenerazioneScadenze::FattureElencate() {
         f.descrizionePagamento = g.fieldByName("DescrizionePagamento").asString();
         f.tipoDocumento = g.fieldByName("TipoDocumento").asString();
         f.decorrenzaPagamento = g.fieldByName("DecorrenzaPagamento").asDate();
-        f.totaleDaPagare = g.fieldByName("TotaleDaPagare").asFloat();
-        f.totaleIva = g.fieldByName("TotaleIva").asFloat();
+        f.totaleDaPagare = Importo::DelDocumento(g.fieldByName("TotaleDaPagare").asFloat(), f.dataDocumento);
+        f.totaleIva = Importo::DelDocumento(g.fieldByName("TotaleIva").asFloat(), f.dataDocumento);
         f.codiceBanca = static_cast<int>(g.fieldByName("CodiceBanca").asInteger());
         f.banca = g.fieldByName("Banca").asString();
         f.abi = g.fieldByName("CodiceBancaABI").asString();
@@ -448,8 +448,8 @@ EsitoGenerazione GenerazioneScadenze::GeneraScadenze(bool escludiSpese, const Av
 }
 
 void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSpese, EsitoGenerazione &esito) {
-    double totaleDaPagare = f.totaleDaPagare;
-    double totaleIva = f.totaleIva;
+    Importo totaleDaPagare = f.totaleDaPagare;
+    Importo totaleIva = f.totaleIva;
     const std::optional<Pagamento> pagamento = d->pagamenti->Cerca(f.codicePagamento);
     if (!pagamento) return;
     const CalcoloRate calcolo(*pagamento, Chiamante::GenerazioneScadenze);
@@ -490,7 +490,8 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
             firebird::Query &u = m_dm.QueryAux2();
             u.close();
             u.setSql("UPDATE FATTURE SET SPESEBANCARIE = :SPESE WHERE ID = :ID");
-            u.setParam("SPESE", pagamento->SpeseBancarie * n);
+            // The term's charge for each instalment, in the invoice's decimals.
+            u.setParam("SPESE", Importo::DelDocumento(pagamento->SpeseBancarie * n, f.dataDocumento).Valore());
             u.setParam("ID", id);
             u.execSql();
             if (!d->documenti) d->documenti = std::make_unique<TDataModuleDocF>(store);
@@ -504,9 +505,10 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
             q.setParam("ID", id);
             q.open();
             if (!q.eof()) {
-                totaleDaPagare = ritAcc > 0 ? q.field(1).asFloat() : q.field(0).asFloat();
+                totaleDaPagare =
+                    Importo::DelDocumento(ritAcc > 0 ? q.field(1).asFloat() : q.field(0).asFloat(), f.dataDocumento);
                 // The VAT the instalments carry is the invoice's as it now stands, like its total.
-                totaleIva = q.field(2).asFloat();
+                totaleIva = Importo::DelDocumento(q.field(2).asFloat(), f.dataDocumento);
             }
             q.close();
         }
@@ -534,8 +536,8 @@ void GenerazioneScadenze::generaFattura(const FatturaElencata &f, bool escludiSp
         s.fieldByName("CodicePagamento").setInteger(f.codicePagamento);
         s.fieldByName("TipoPagamento").setInteger(pagamento->TipoPagamento);
         s.fieldByName("ImportoRata")
-            .setFloat(calcolo.CalcolaImportoRata(k, n, f.dataDocumento, totaleIva, totaleDaPagare));
-        s.fieldByName("ImportoDocumento").setFloat(totaleDaPagare);
+            .setFloat(calcolo.CalcolaImportoRata(k, n, f.dataDocumento, totaleIva, totaleDaPagare).Valore());
+        s.fieldByName("ImportoDocumento").setFloat(totaleDaPagare.Valore());
         s.fieldByName("CodiceBancaAppoggio").setInteger(f.codiceBanca);
         s.fieldByName("DescrizioneBanca").setString(f.banca);
         s.fieldByName("CodiceBancaABI").setString(f.abi);

@@ -7,6 +7,7 @@
 // (TIPIDOC.COLLEGATOACLIOFOR), not the header table.
 #pragma once
 #include "common/Date.h"
+#include "common/Importo.h"
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,7 @@ struct FatturaElencata {
     int codicePagamento = 0;
     std::string descrizionePagamento, tipoDocumento;
     Date decorrenzaPagamento;
-    double totaleDaPagare = 0, totaleIva = 0;
+    Importo totaleDaPagare, totaleIva;   // in the invoice's decimals
     int codiceBanca = 0;
     std::string banca, abi, cab;
     int codiceNsBanca = 0;

@@ -9,12 +9,14 @@
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "instalments/AggiornamentoScadenzario.h"
+#include "instalments/BancheDitta.h"
 #include "instalments/CalcoloRate.h"
+#include "instalments/ImpostazioniScadenzario.h"
 #include "instalments/RicercaVortel.h"
+#include "instalments/TabScadTmp.h"
 #include "platform/tables/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridColumns.h"
-#include "platform/ui/TableModel.h"
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
@@ -45,47 +47,6 @@ constexpr const char *kNomeTabScadTmp = "TABSCAD.DB";
 // Modal result of both closing buttons (and of the title bar): cancelled.
 constexpr int kAnnullato = 2;
 
-tables::TableDef StrutturaTabScadTmp() {
-    using tables::FieldType;
-    tables::TableDef d;
-    d.fields = {{"NRata", FieldType::SmallInt},     {"DataScadenza", FieldType::Date},
-                {"Importo", FieldType::Float},      {"EmessaRichPagamento", FieldType::SmallInt},
-                {"Pagato", FieldType::SmallInt},    {"Note", FieldType::Memo},
-                {"Contabilizzato", FieldType::SmallInt}, {"CodiceNSBanca", FieldType::SmallInt},
-                // Not shown: the stored row a row came from, so that the saving keeps its code.
-                {"CodiceInterno", FieldType::Float}};
-    return d;   // no index: rows stay in the order they were added
-}
-
-// One row of TabScadTmp, appended and posted.
-void AggiungiRiga(tables::Table &t, const RigaScadenza &r) {
-    t.append();
-    t.fieldByName("NRata").setInteger(r.NRata);
-    if (!r.DataScadenza.isEmpty()) t.fieldByName("DataScadenza").setDate(r.DataScadenza);
-    t.fieldByName("Importo").setFloat(r.Importo);
-    t.fieldByName("EmessaRichPagamento").setInteger(r.EmessaRichPagamento);
-    t.fieldByName("Pagato").setInteger(r.Pagato);
-    t.fieldByName("Note").setString(r.Note);
-    t.fieldByName("Contabilizzato").setInteger(r.Contabilizzato);
-    t.fieldByName("CodiceNSBanca").setInteger(r.CodiceNSBanca);
-    t.fieldByName("CodiceInterno").setFloat(r.CodiceInterno);
-    t.post();
-}
-
-RigaScadenza LeggiRiga(tables::Table &t) {
-    RigaScadenza r;
-    r.NRata = static_cast<int>(t.fieldByName("NRata").asInteger());
-    r.DataScadenza = t.fieldByName("DataScadenza").asDate();
-    r.Importo = t.fieldByName("Importo").asFloat();
-    r.EmessaRichPagamento = static_cast<int>(t.fieldByName("EmessaRichPagamento").asInteger());
-    r.Pagato = static_cast<int>(t.fieldByName("Pagato").asInteger());
-    r.Note = t.fieldByName("Note").asString();
-    r.Contabilizzato = static_cast<int>(t.fieldByName("Contabilizzato").asInteger());
-    r.CodiceNSBanca = static_cast<int>(t.fieldByName("CodiceNSBanca").asInteger());
-    r.CodiceInterno = t.fieldByName("CodiceInterno").asFloat();
-    return r;
-}
-
 bool conferma(const std::string &testo) {
     return ui::messageBox(testo, ui::BoxKind::Confirmation, ui::Buttons::OkCancel) == ui::Answer::Ok;
 }
@@ -93,16 +54,29 @@ bool conferma(const std::string &testo) {
 QString q(const std::string &utf8) { return QString::fromStdString(utf8); }
 std::string s(const QString &testo) { return testo.toStdString(); }
 
-std::string testoImporto(double valore, bool euro, bool modifica) {
-    if (!euro) return formatFloat(valore);
-    return modifica ? formatNumber(valore, "0.##") : formatNumber(valore, ",0.00");
-}
-
 // An amount with more decimals than its document allows.
 std::string MessaggioDecimali(bool euro, const std::string &importo) {
     return "Importo " + importo + " non valido: " +
            (euro ? std::string("un documento in euro ammette al massimo 2 decimali")
                  : std::string("un documento in lire non ammette decimali"));
+}
+
+QLineEdit *campoSolaLettura(QWidget *finestra, const char *nome, int larghezza) {
+    auto *e = new QLineEdit(finestra);
+    e->setObjectName(nome);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);
+    if (larghezza > 0) e->setFixedWidth(larghezza);
+    return e;
+}
+
+QLabel *etichetta(QWidget *finestra, const char *testo) { return new QLabel(QString::fromUtf8(testo), finestra); }
+
+QPushButton *pulsante(QWidget *finestra, const char *nome, const char *testo) {
+    auto *b = new QPushButton(QString::fromUtf8(testo), finestra);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
 }
 
 // The whole number of a text, as the editors' integer fields read one.
@@ -114,76 +88,17 @@ std::optional<long long> interoCampo(const std::string &testo) {
 
 } // namespace
 
-// The grid's model: euro amounts shown with grouping and two decimals, the firm's bank blank for 0.
-class ModelloTabScadTmp : public ui::TableModel {
-public:
-    ModelloTabScadTmp(tables::Table *tabella, QObject *parent) : ui::TableModel(tabella, parent) {}
-    bool euro = false;
-
-    QVariant data(const QModelIndex &index, int role) const override {
-        const std::string campo = fieldOfColumn(index.column());
-        // The yes/no fields read as the boxes of the editor above, not as 0 and 1.
-        if (campo == "EmessaRichPagamento" || campo == "Pagato" || campo == "Contabilizzato") {
-            if (role == Qt::CheckStateRole) {
-                const QString testo = ui::TableModel::data(index, Qt::DisplayRole).toString();
-                return static_cast<int>(testo.isEmpty() || testo == "0" ? Qt::Unchecked : Qt::Checked);
-            }
-            if (role == Qt::DisplayRole) return QString();
-        }
-        QVariant valore = ui::TableModel::data(index, role);
-        if (!euro || role != Qt::DisplayRole || !index.isValid()) return valore;
-        const std::string testo = s(valore.toString());
-        if (campo == "Importo") {
-            if (const auto n = parseNumber(testo)) return q(testoImporto(*n, true, false));
-        } else if (campo == "CodiceNSBanca") {
-            if (testo == "0") return QString();
-        }
-        return valore;
-    }
-};
-
 TScadPagForm::TScadPagForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const std::string &linea,
                            const std::string &id)
     : QDialog(owner), m_dataModule(dataModule), m_libreriaVortel(PercorsoLibreriaVortel()) {
-    TTabXForm &store = m_dataModule.TabX();
-    m_lavoroDir = store.GetV("LavoroDir");
+    m_lavoroDir = m_dataModule.TabX().GetV("LavoroDir");
     costruisci();
-
-    // 1. The icon of the documents, when the installation has it.
-    const std::string icona = joinPath(store.programDir(), "Grafica/BRINADOC.ICO");
-    if (fileExists(icona)) setWindowIcon(QIcon(q(icona)));
-
-    // 2. Kind, caption, header.
-    m_documento = std::make_unique<DocumentoScadenze>(m_dataModule, linea, id);
-    const TabelleGenere &g = Tabelle(genere());
-    setWindowTitle(q(std::string(g.titolo) + store.GetDitta()));
-    m_buttonPersona->setText(g.clienti ? "Cliente" : "Fornitore");
-    m_tipoDocumento->setVisible(!g.ordine);
-    MostraTestata();
-
-    // 3. The start date: the stored one, else the one the payment term gives.
-    if (m_pagamento) {
-        try {
-            m_decorrenza = CalcoloRate(*m_pagamento, Chiamante::EditorScadenze)
-                               .Decorrenza(testata().dataDocumento, testata().decorrenzaPagamento);
-        } catch (const ErroreDataRata &) {
-            // The generation tells the user which term and day; the stored rows can still be edited.
-            m_decorrenza = Date();
-        }
-    } else {
-        const Date memorizzata = testata().decorrenzaPagamento;
-        m_decorrenza = memorizzata.isEmpty() || memorizzata == Date::fromYmd(1900, 1, 1) ? testata().dataDocumento
-                                                                                           : memorizzata;
-    }
-    m_editDecorrenza->setText(q(formatDate(m_decorrenza)));
-
-    // 4, 5, 6, 7.
+    MostraDocumento(linea, id);
+    MostraDecorrenza();
     LeggiClienteAlternativo();
     ApriLock();
     CaricaTabScadTmp();
     AbilitaEditori(!m_tabScadTmp->isEmpty());
-
-    // 8.
     ApplicaFormatiEuro();
 }
 
@@ -210,32 +125,24 @@ void TScadPagForm::costruisci() {
     setObjectName("ScadPagForm");
     setFont(QFont("Tahoma", 8));
     resize(880, 600);
-
-    auto sola = [this](const char *nome, int larghezza = 0) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(nome);
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);
-        if (larghezza > 0) e->setFixedWidth(larghezza);
-        return e;
-    };
-    auto etichetta = [this](const char *testo) { return new QLabel(QString::fromUtf8(testo), this); };
-    auto pulsante = [this](const char *nome, const char *testo) {
-        auto *b = new QPushButton(QString::fromUtf8(testo), this);
-        b->setObjectName(nome);
-        b->setAutoDefault(false);
-        return b;
-    };
-
     auto *principale = new QVBoxLayout(this);
+    CostruisciTestata(principale);
+    CostruisciEditoriRiga(principale);
+    CostruisciGriglia(principale);
+    CostruisciPulsanti(principale);
+}
+
+// The document's header, read-only: date and number, kind, person, term, bank, totals and start date.
+void TScadPagForm::CostruisciTestata(QVBoxLayout *principale) {
+    auto sola = [this](const char *nome, int larghezza = 0) { return campoSolaLettura(this, nome, larghezza); };
     auto *testata = new QGridLayout;
     principale->addLayout(testata);
 
     m_editDataDocumento = sola("EditDataDocumento", 90);
     m_editNDocumento = sola("EditNDocumento", 110);
-    testata->addWidget(etichetta("Data Doc."), 0, 0);
+    testata->addWidget(etichetta(this, "Data Doc."), 0, 0);
     testata->addWidget(m_editDataDocumento, 0, 1);
-    testata->addWidget(etichetta("N. Doc."), 0, 2);
+    testata->addWidget(etichetta(this, "N. Doc."), 0, 2);
     testata->addWidget(m_editNDocumento, 0, 3);
     m_tipoDocumento = new QGroupBox("Tipo Documento", this);
     m_tipoDocumento->setObjectName("RadioGroupTipoDoc");
@@ -248,7 +155,7 @@ void TScadPagForm::costruisci() {
     tipi->addWidget(m_radioNotaCredito);
     testata->addWidget(m_tipoDocumento, 0, 4, 2, 2);
 
-    m_buttonPersona = pulsante("ButtonPersona", "Cliente");
+    m_buttonPersona = pulsante(this, "ButtonPersona", "Cliente");
     m_editCodicePersona = sola("EditCodicePersona", 90);
     m_editRagSoc = sola("EditRagSoc");
     testata->addWidget(m_buttonPersona, 1, 0);
@@ -265,7 +172,7 @@ void TScadPagForm::costruisci() {
                                   QLineEdit *&descrizione, const char *nomeDescrizione) {
         codice = sola(nomeCodice, 90);
         descrizione = sola(nomeDescrizione);
-        testata->addWidget(etichetta(testo), riga, 0);
+        testata->addWidget(etichetta(this, testo), riga, 0);
         testata->addWidget(codice, riga, 1);
         testata->addWidget(descrizione, riga, 2, 1, 2);
     };
@@ -278,11 +185,11 @@ void TScadPagForm::costruisci() {
     m_editCab = sola("EditCab", 60);
     m_editNContoCorrente = sola("EditNContoCorrente", 120);
     auto *coordinate = new QHBoxLayout;
-    coordinate->addWidget(etichetta("ABI"));
+    coordinate->addWidget(etichetta(this, "ABI"));
     coordinate->addWidget(m_editAbi);
-    coordinate->addWidget(etichetta("CAB"));
+    coordinate->addWidget(etichetta(this, "CAB"));
     coordinate->addWidget(m_editCab);
-    coordinate->addWidget(etichetta("C/C"));
+    coordinate->addWidget(etichetta(this, "C/C"));
     coordinate->addWidget(m_editNContoCorrente);
     coordinate->addStretch();
     testata->addLayout(coordinate, 6, 1, 1, 3);
@@ -292,17 +199,20 @@ void TScadPagForm::costruisci() {
     m_editTotaleIva = sola("EditTotaleIva", 110);
     m_editTotaleIva->setAlignment(Qt::AlignRight);
     m_editDecorrenza = sola("EditDecorrenza", 90);
-    testata->addWidget(etichetta("Tot. Documento"), 3, 4);
+    testata->addWidget(etichetta(this, "Tot. Documento"), 3, 4);
     testata->addWidget(m_editTotaleDocumento, 3, 5);
-    testata->addWidget(etichetta("Tot. IVA"), 4, 4);
+    testata->addWidget(etichetta(this, "Tot. IVA"), 4, 4);
     testata->addWidget(m_editTotaleIva, 4, 5);
-    testata->addWidget(etichetta("Dec.Pag"), 5, 4);
+    testata->addWidget(etichetta(this, "Dec.Pag"), 5, 4);
     testata->addWidget(m_editDecorrenza, 5, 5);
+    // Placed among the row editors: the header's bank shows where the row's shows when there is no row.
     m_editNsBancaTestata = sola("EditNsBancaTestata", 60);
     m_labelNsBancaTestata = new QLabel(this);
     m_labelNsBancaTestata->setObjectName("LabelNsBancaTestata");
+}
 
-    // The row editors.
+// The editors of the current row, each marking the row as changed, and the buttons that focus them.
+void TScadPagForm::CostruisciEditoriRiga(QVBoxLayout *principale) {
     auto *righe = new QGridLayout;
     principale->addLayout(righe);
     auto modificabile = [this](const char *nome, int larghezza) {
@@ -330,15 +240,23 @@ void TScadPagForm::costruisci() {
     m_labelNsBanca = new QLabel(this);
     m_labelNsBanca->setObjectName("LabelNsBanca");
 
-    auto *buttonNRata = pulsante("ButtonNRata", "NRata");
-    auto *buttonData = pulsante("ButtonDataScad", "Data Scad.");
-    auto *buttonImporto = pulsante("ButtonImporto", "Importo");
-    auto *buttonNote = pulsante("ButtonNote", "Note");
+    auto *buttonNRata = pulsante(this, "ButtonNRata", "NRata");
+    auto *buttonData = pulsante(this, "ButtonDataScad", "Data Scad.");
+    auto *buttonImporto = pulsante(this, "ButtonImporto", "Importo");
+    auto *buttonNote = pulsante(this, "ButtonNote", "Note");
     connect(buttonNRata, &QPushButton::clicked, m_editNRata, [this] { m_editNRata->setFocus(); });
     connect(buttonData, &QPushButton::clicked, m_editDataScadenza, [this] { m_editDataScadenza->setFocus(); });
     connect(buttonImporto, &QPushButton::clicked, m_editImporto, [this] { m_editImporto->setFocus(); });
     connect(buttonNote, &QPushButton::clicked, m_editNote, [this] { m_editNote->setFocus(); });
-    m_buttonNsBanca = pulsante("ButtonNsBanca", "Ns. &Banca");
+    m_buttonNsBanca = pulsante(this, "ButtonNsBanca", "Ns. &Banca");
+    connect(m_buttonNsBanca, &QPushButton::clicked, this, [this] { azione([this] { ButtonNsBancaClick(); }); });
+    // Leaving the bound bank box checks the code at once, as the post will.
+    connect(m_editNsBanca, &QLineEdit::editingFinished, this, [this] {
+        if (!m_inModifica || m_verificaInCorso) return;
+        azione([this] {
+            if (!VerificaNsBanca(m_editNsBanca, m_labelNsBanca)) m_editNsBanca->setFocus();
+        });
+    });
 
     righe->addWidget(buttonNRata, 0, 0);
     righe->addWidget(m_editNRata, 0, 1);
@@ -357,28 +275,35 @@ void TScadPagForm::costruisci() {
     righe->addWidget(m_editNsBancaTestata, 1, 7);
     righe->addWidget(m_labelNsBanca, 1, 8);
     righe->addWidget(m_labelNsBancaTestata, 1, 8);
+}
 
+// The grid over TabScadTmp; moving to another row posts the one left.
+void TScadPagForm::CostruisciGriglia(QVBoxLayout *principale) {
     m_tabScadTmp = std::make_unique<tables::Table>();
     m_modello = new ModelloTabScadTmp(m_tabScadTmp.get(), this);
     m_griglia = new ui::DataGrid(this);
     m_griglia->setObjectName("DBGridScadenze");
     principale->addWidget(m_griglia, 1);
+    connect(m_griglia, &ui::DataGrid::recordChanged, this, [this] { azione([this] { RigaCambiata(); }); });
+}
 
+// The row buttons, and the two that close the window with or without saving.
+void TScadPagForm::CostruisciPulsanti(QVBoxLayout *principale) {
     auto *pulsanti = new QHBoxLayout;
     principale->addLayout(pulsanti);
-    m_buttonGenera = pulsante("ButtonGenera", "&GENERA scadenze");
-    m_buttonNuovo = pulsante("ButtonNuovo", "&Nuovo");
-    m_buttonElimina = pulsante("ButtonElimina", "&Elimina");
-    m_buttonAzzera = pulsante("ButtonAzzera", "A&zzera tutto");
-    m_buttonMemorizza = pulsante("ButtonMemorizza", "&Memorizza");
-    m_buttonAnnulla = pulsante("ButtonAnnulla", "&Annulla");
+    m_buttonGenera = pulsante(this, "ButtonGenera", "&GENERA scadenze");
+    m_buttonNuovo = pulsante(this, "ButtonNuovo", "&Nuovo");
+    m_buttonElimina = pulsante(this, "ButtonElimina", "&Elimina");
+    m_buttonAzzera = pulsante(this, "ButtonAzzera", "A&zzera tutto");
+    m_buttonMemorizza = pulsante(this, "ButtonMemorizza", "&Memorizza");
+    m_buttonAnnulla = pulsante(this, "ButtonAnnulla", "&Annulla");
     for (QPushButton *b : {m_buttonGenera, m_buttonNuovo, m_buttonElimina, m_buttonAzzera, m_buttonMemorizza,
                            m_buttonAnnulla})
         pulsanti->addWidget(b);
     auto *chiusura = new QHBoxLayout;
     principale->addLayout(chiusura);
-    auto *chiudiCon = pulsante("ButtonChiudiCon", "Chiudi &CON AGGIORNAMENTO scadenz.");
-    auto *chiudiSenza = pulsante("ButtonChiudiSenza", "Chiudi &SENZA AGGIORNAMENTO scadenz.");
+    auto *chiudiCon = pulsante(this, "ButtonChiudiCon", "Chiudi &CON AGGIORNAMENTO scadenz.");
+    auto *chiudiSenza = pulsante(this, "ButtonChiudiSenza", "Chiudi &SENZA AGGIORNAMENTO scadenz.");
     chiusura->addWidget(chiudiCon);
     chiusura->addStretch();
     chiusura->addWidget(chiudiSenza);
@@ -389,17 +314,41 @@ void TScadPagForm::costruisci() {
     connect(m_buttonAzzera, &QPushButton::clicked, this, [this] { azione([this] { ButtonAzzeraClick(); }); });
     connect(m_buttonMemorizza, &QPushButton::clicked, this, [this] { azione([this] { ButtonMemorizzaClick(); }); });
     connect(m_buttonAnnulla, &QPushButton::clicked, this, [this] { azione([this] { ButtonAnnullaClick(); }); });
-    connect(m_buttonNsBanca, &QPushButton::clicked, this, [this] { azione([this] { ButtonNsBancaClick(); }); });
     connect(chiudiCon, &QPushButton::clicked, this, [this] { azione([this] { ButtonChiudiConClick(); }); });
     connect(chiudiSenza, &QPushButton::clicked, this, [this] { ButtonChiudiSenzaClick(); });
-    connect(m_griglia, &ui::DataGrid::recordChanged, this, [this] { azione([this] { RigaCambiata(); }); });
-    // Leaving the bound bank box checks the code at once, as the post will.
-    connect(m_editNsBanca, &QLineEdit::editingFinished, this, [this] {
-        if (!m_inModifica || m_verificaInCorso) return;
-        azione([this] {
-            if (!VerificaNsBanca(m_editNsBanca, m_labelNsBanca)) m_editNsBanca->setFocus();
-        });
-    });
+}
+
+// Kind, caption and header of the document.
+void TScadPagForm::MostraDocumento(const std::string &linea, const std::string &id) {
+    TTabXForm &store = m_dataModule.TabX();
+    // The icon of the documents, when the installation has it.
+    const std::string icona = joinPath(store.programDir(), "Grafica/BRINADOC.ICO");
+    if (fileExists(icona)) setWindowIcon(QIcon(q(icona)));
+
+    m_documento = std::make_unique<DocumentoScadenze>(m_dataModule, linea, id);
+    const TabelleGenere &g = Tabelle(genere());
+    setWindowTitle(q(std::string(g.titolo) + store.GetDitta()));
+    m_buttonPersona->setText(g.clienti ? "Cliente" : "Fornitore");
+    m_tipoDocumento->setVisible(!g.ordine);
+    MostraTestata();
+}
+
+// The start date: the stored one, else the one the payment term gives.
+void TScadPagForm::MostraDecorrenza() {
+    if (m_pagamento) {
+        try {
+            m_decorrenza = CalcoloRate(*m_pagamento, Chiamante::EditorScadenze)
+                               .Decorrenza(testata().dataDocumento, testata().decorrenzaPagamento);
+        } catch (const ErroreDataRata &) {
+            // The generation tells the user which term and day; the stored rows can still be edited.
+            m_decorrenza = Date();
+        }
+    } else {
+        const Date memorizzata = testata().decorrenzaPagamento;
+        m_decorrenza = memorizzata.isEmpty() || memorizzata == Date::fromYmd(1900, 1, 1) ? testata().dataDocumento
+                                                                                           : memorizzata;
+    }
+    m_editDecorrenza->setText(q(formatDate(m_decorrenza)));
 }
 
 void TScadPagForm::MostraTestata() {
@@ -411,51 +360,42 @@ void TScadPagForm::MostraTestata() {
     m_editRagSoc->setCursorPosition(0);
     if (t.tipoDoc == 0) m_radioFattura->setChecked(true);
     else if (t.tipoDoc == 1) m_radioNotaCredito->setChecked(true);
-
-    // The payment term and its type: both cleared when the code is not a term.
-    m_editPagamento->setText(t.trovata ? QString::number(t.pagamento) : QString());
-    {
-        ArchivioPagamenti pagamenti(m_lavoroDir);
-        if (const auto p = pagamenti.Cerca(t.pagamento)) m_pagamento = std::make_unique<Pagamento>(*p);
-    }
-    if (m_pagamento) {
-        m_editDescrizionePagamento->setText(q(m_pagamento->Descrizione));
-        m_tipoPagamento = std::to_string(m_pagamento->TipoPagamento);
-        m_editTipoPagamento->setText(q(m_tipoPagamento));
-        tables::Table tipi(joinPath(m_lavoroDir, "INITAB/TIPIPAG"), "TIPIPAG.DB");
-        tipi.open();
-        tipi.setIndexName("");
-        if (tipi.findKey({static_cast<long long>(m_pagamento->TipoPagamento)}))
-            m_editDescrizioneTipoPagamento->setText(q(tipi.fieldByName("Descrizione").asString()));
-    }
-
+    MostraPagamento();
     m_editCodiceBanca->setText(t.codiceBanca != 0 ? QString::number(t.codiceBanca) : QString());
     m_editBanca->setText(q(t.banca));
     m_editBanca->setCursorPosition(0);
     m_editAbi->setText(q(t.abi));
     m_editCab->setText(q(t.cab));
     m_editNContoCorrente->setText(q(t.nContoCorrente));
-    m_editTotaleDocumento->setText(q(testoImporto(t.totaleDaPagare, t.euro, false)));
-    m_editTotaleIva->setText(q(testoImporto(t.totaleIva, t.euro, false)));
+    m_editTotaleDocumento->setText(q(TestoImportoEditor(t.totaleDaPagare.Valore(), t.euro, false)));
+    m_editTotaleIva->setText(q(TestoImportoEditor(t.totaleIva.Valore(), t.euro, false)));
     m_editNsBancaTestata->setText(t.nsBanca != 0 ? QString::number(t.nsBanca) : QString());
     if (t.nsBanca != 0)
-        if (const auto descrizione = DescrizioneBanca(std::to_string(t.nsBanca)))
+        if (const auto descrizione = DescrizioneBanca(m_dataModule, std::to_string(t.nsBanca)))
             m_labelNsBancaTestata->setText(q(*descrizione));
 }
 
-// DITCUST's field CodicePersonaAlternativo = "1" turns the setting on; any failure leaves it off.
-void TScadPagForm::LeggiClienteAlternativo() {
-    m_clienteAlternativo = false;
-    try {
-        tables::Table ditcust(joinPath(m_lavoroDir, "INITAB/DITTE/DITCUST"), "DITCUST.DB");
-        ditcust.open();
-        if (ditcust.hasField("CodicePersonaAlternativo")) {
-            ditcust.first();
-            m_clienteAlternativo = !ditcust.eof() && ditcust.fieldByName("CodicePersonaAlternativo").asString() == "1";
-        }
-    } catch (const std::exception &) {
-        m_clienteAlternativo = false;
+// The payment term and its type: both cleared when the code is not a term.
+void TScadPagForm::MostraPagamento() {
+    const TestataScadenze &t = testata();
+    m_editPagamento->setText(t.trovata ? QString::number(t.pagamento) : QString());
+    {
+        ArchivioPagamenti pagamenti(m_lavoroDir);
+        if (const auto p = pagamenti.Cerca(t.pagamento)) m_pagamento = std::make_unique<Pagamento>(*p);
     }
+    if (!m_pagamento) return;
+    m_editDescrizionePagamento->setText(q(m_pagamento->Descrizione));
+    m_tipoPagamento = std::to_string(m_pagamento->TipoPagamento);
+    m_editTipoPagamento->setText(q(m_tipoPagamento));
+    tables::Table tipi(joinPath(m_lavoroDir, "INITAB/TIPIPAG"), "TIPIPAG.DB");
+    tipi.open();
+    tipi.setIndexName("");
+    if (tipi.findKey({static_cast<long long>(m_pagamento->TipoPagamento)}))
+        m_editDescrizioneTipoPagamento->setText(q(tipi.fieldByName("Descrizione").asString()));
+}
+
+void TScadPagForm::LeggiClienteAlternativo() {
+    m_clienteAlternativo = ImpostazioniScadenzario::Leggi(m_lavoroDir).clienteAlternativo;
     const bool mostra = m_clienteAlternativo && !trim(testata().codicePersonaAlternativo).empty() &&
                         Tabelle(genere()).clienti;
     m_labelAlternativo->setVisible(mostra);
@@ -489,7 +429,7 @@ void TScadPagForm::CaricaTabScadTmp() {
     t.createTable(StrutturaTabScadTmp());
     t.open(true);
 
-    for (const RigaScadenza &r : m_documento->TabScadTmp()) AggiungiRiga(t, r);
+    for (const RigaScadenza &r : m_documento->TabScadTmp()) AggiungiRigaTabScadTmp(t, r);
     t.first();
 
     m_modello->setColumns({{"NRata", "NRata"},
@@ -535,7 +475,7 @@ void TScadPagForm::CaricaEditori() {
     m_editNRata->setText(riga && !t.fieldByName("NRata").isNull() ? QString::number(intero("NRata")) : QString());
     m_editDataScadenza->setText(riga ? q(formatDate(t.fieldByName("DataScadenza").asDate())) : QString());
     m_editImporto->setText(riga && !t.fieldByName("Importo").isNull()
-                               ? q(testoImporto(t.fieldByName("Importo").asFloat(), euro, true))
+                               ? q(TestoImportoEditor(t.fieldByName("Importo").asFloat(), euro, true))
                                : QString());
     m_checkEmessa->setChecked(intero("EmessaRichPagamento") != 0);
     m_checkPagato->setChecked(intero("Pagato") != 0);
@@ -546,7 +486,7 @@ void TScadPagForm::CaricaEditori() {
     m_editNsBanca->setText(!riga ? QString() : banca == 0 && euro ? QString() : QString::number(banca));
     m_labelNsBanca->clear();
     if (banca != 0)
-        if (const auto descrizione = DescrizioneBanca(std::to_string(banca))) m_labelNsBanca->setText(q(*descrizione));
+        if (const auto descrizione = DescrizioneBanca(m_dataModule, std::to_string(banca))) m_labelNsBanca->setText(q(*descrizione));
     m_rigaEditori = riga ? t.bookmark().rowid : 0;
     m_inModifica = false;
     m_caricamento = false;
@@ -584,22 +524,6 @@ void TScadPagForm::RigaCambiata() {
     CaricaEditori();
 }
 
-std::optional<std::string> TScadPagForm::DescrizioneBanca(const std::string &codice) {
-    const auto numero = parseInteger(trim(codice));
-    if (!numero || *numero < INT_MIN || *numero > INT_MAX) return std::nullopt;
-    firebird::Query &q = m_dataModule.QueryAux1();
-    q.close();
-    q.clearSql();
-    q.addLine("SELECT DESCRIZIONE FROM BANCHE");
-    q.addLine("WHERE CODICE = :CODICE");
-    q.setParam("CODICE", *numero);
-    q.open();
-    std::optional<std::string> descrizione;
-    if (!q.eof()) descrizione = accentsToApostrophe(q.fieldByName("DESCRIZIONE").asString());
-    q.close();
-    return descrizione;
-}
-
 // Empty or "0" passes; any other code must be a bank of BANCHE, whose description is shown.
 bool TScadPagForm::VerificaNsBanca(QLineEdit *box, QLabel *descrizione) {
     const std::string codice = trim(s(box->text()));
@@ -607,7 +531,7 @@ bool TScadPagForm::VerificaNsBanca(QLineEdit *box, QLabel *descrizione) {
         descrizione->clear();
         return true;
     }
-    const auto trovata = DescrizioneBanca(codice);
+    const auto trovata = DescrizioneBanca(m_dataModule, codice);
     if (trovata) {
         descrizione->setText(q(*trovata));
         return true;
@@ -640,7 +564,7 @@ bool TScadPagForm::ButtonMemorizzaClick() {
         throw ConversionError("'" + importo + "' non è un importo valido");
     // An amount is refused as typed, never rounded behind the user's back: the grid would show it
     // rounded while the table kept every decimal.
-    if (valore && DecimaliScritti(importo).value_or(0) > (testata().euro ? 2 : 0)) {
+    if (valore && DecimaliScritti(importo).value_or(0) > testata().Decimali()) {
         ui::showMessage(MessaggioDecimali(testata().euro, importo));
         m_editImporto->setFocus();
         return false;
@@ -713,9 +637,9 @@ void TScadPagForm::ButtonGeneraClick() {
         RigaScadenza riga;
         riga.NRata = r.numero;
         riga.DataScadenza = r.scadenza;
-        riga.Importo = r.importo;
+        riga.Importo = r.importo.Valore();
         riga.CodiceNSBanca = h.nsBanca;
-        AggiungiRiga(t, riga);
+        AggiungiRigaTabScadTmp(t, riga);
     }
     t.first();
     AggiornaGriglia();
@@ -785,7 +709,7 @@ std::vector<RigaScadenza> TScadPagForm::RigheTabScadTmp() {
     std::vector<RigaScadenza> righe;
     tables::Table &t = *m_tabScadTmp;
     const tables::Bookmark corrente = t.bookmark();
-    for (t.first(); !t.eof(); t.next()) righe.push_back(LeggiRiga(t));
+    for (t.first(); !t.eof(); t.next()) righe.push_back(LeggiRigaTabScadTmp(t));
     if (corrente.valid() && t.bookmarkValid(corrente)) t.gotoBookmark(corrente);
     return righe;
 }

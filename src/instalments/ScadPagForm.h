@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace bpx {
 
@@ -75,8 +76,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The window's controls, built in the order the user moves through them.
     void costruisci();
+    void CostruisciTestata(QVBoxLayout *principale);
+    void CostruisciEditoriRiga(QVBoxLayout *principale);
+    void CostruisciGriglia(QVBoxLayout *principale);
+    void CostruisciPulsanti(QVBoxLayout *principale);
+    // Filling them for the document.
+    void MostraDocumento(const std::string &linea, const std::string &id);
     void MostraTestata();
+    void MostraPagamento();
+    void MostraDecorrenza();
     void LeggiClienteAlternativo();
     void ApriLock();
     void CaricaTabScadTmp();
@@ -89,7 +99,6 @@ private:
     void Rinumera();
     void AggiornaGriglia();
     bool VerificaNsBanca(QLineEdit *box, QLabel *descrizione);
-    std::optional<std::string> DescrizioneBanca(const std::string &codice);
     // Runs a button's action; an error is shown and the window stays open.
     template <typename F> void azione(F &&f);
 

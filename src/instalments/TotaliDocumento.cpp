@@ -10,7 +10,14 @@
 namespace bpx {
 
 namespace {
-double R2(double x) { return Arrotonda(2, x); }
+
+Importo Centesimi(double valore) { return Importo(valore, kDecimaliTotali); }
+
+// An amount less the discount, in percent.
+Importo Scontato(const Importo &importo, double sconto) {
+    return Centesimi(importo.Valore() - importo.Valore() / 100 * sconto);
+}
+
 } // namespace
 
 double ScontoTotale(double percSconto, double sconto2) { return percSconto + sconto2 * (100 - percSconto) / 100; }
@@ -28,19 +35,19 @@ TotaliFattura CalcolaTotaliFattura(const TestataTotali &t, const std::vector<Voc
         for (std::size_t i = 1; i < voci.size(); ++i)
             if (voci[i].aliquota > voci[spese].aliquota) spese = i;
 
-    double merce = 0, imponibile = 0, imposta = 0;
+    Importo merce = Centesimi(0), imponibile = Centesimi(0), imposta = Centesimi(0);
     const std::size_t usati = std::min<std::size_t>(voci.size(), kSlotIva);
     for (std::size_t n = 0; n < usati; ++n) {
         const VoceIva &v = voci[n];
-        double imp = R2(v.somma - v.somma / 100 * sconto);
-        if (n == spese) imp = R2(imp + t.speseBancarie + t.speseTrasporto + t.speseImballo);
+        Importo imp = Scontato(v.somma, sconto);
+        if (n == spese) imp = Centesimi(imp.Valore() + t.speseBancarie + t.speseTrasporto + t.speseImballo);
         SlotIvaFattura &s = out.slot[n];
         s.usato = true;
         s.imponibile = imp;
         s.codIva = v.codice;
         if (v.aliquota > 0) {
-            s.percIva = R2(v.aliquota);
-            s.imposta = R2(v.aliquota * imp / 100);
+            s.percIva = Arrotonda(2, v.aliquota);
+            s.imposta = Centesimi(v.aliquota * imp.Valore() / 100);
             imposta += *s.imposta;
         } else {
             std::string esenzione = v.descrizioneRidotta;
@@ -50,17 +57,18 @@ TotaliFattura CalcolaTotaliFattura(const TestataTotali &t, const std::vector<Voc
         merce += v.somma;
         imponibile += imp;
     }
+    // The header's other figures enter as stored: the totals are rounded once, with them.
     const double altri = t.arrotondamento + t.articolo15A - t.articolo15B;
-    out.totaleMerce = R2(merce);
-    out.nettoMerce = R2(merce - merce / 100 * sconto);
-    out.totaleImponibile = R2(imponibile);
-    out.totaleIva = R2(imposta);
-    out.totaleDocumento = R2(imponibile + imposta + altri);
-    out.totNettoDaPagare = R2(imponibile + imposta + altri - t.ritAcc - t.enasarco);
+    out.totaleMerce = merce;
+    out.nettoMerce = Scontato(merce, sconto);
+    out.totaleImponibile = imponibile;
+    out.totaleIva = imposta;
+    out.totaleDocumento = Centesimi(imponibile.Valore() + imposta.Valore() + altri);
+    out.totNettoDaPagare = Centesimi(imponibile.Valore() + imposta.Valore() + altri - t.ritAcc - t.enasarco);
     return out;
 }
 
-double CalcolaTotaleDaPagareOrdine(const std::vector<GruppoAliquota> &gruppi, double trasporto, double imballo) {
+Importo CalcolaTotaleDaPagareOrdine(const std::vector<GruppoAliquota> &gruppi, double trasporto, double imballo) {
     double s = 0, massima = 0;
     bool primo = true;
     for (const GruppoAliquota &g : gruppi) {
@@ -69,7 +77,8 @@ double CalcolaTotaleDaPagareOrdine(const std::vector<GruppoAliquota> &gruppi, do
         primo = false;
     }
     const double spese = trasporto + imballo;
-    return R2(s + spese + spese / 100 * massima);
+    // The groups' sums are the lines' as stored: the amount is rounded once, at the end.
+    return Centesimi(s + spese + spese / 100 * massima);
 }
 
 } // namespace bpx

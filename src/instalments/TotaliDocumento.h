@@ -1,7 +1,10 @@
 // The arithmetic of document totals, apart from where the figures are read and written: the VAT slots and
 // totals of a sales invoice from its lines grouped by VAT code, and the amount to be paid of an order from
-// its lines grouped by VAT rate. Amounts are rounded to cents with Arrotonda.
+// its lines grouped by VAT rate. Amounts are Importo in cents, each rounded once where it is computed; the
+// header figures come in as the table stores them.
 #pragma once
+#include "common/Importo.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -10,13 +13,14 @@
 namespace bpx {
 
 inline constexpr int kSlotIva = 5;   // an invoice holds at most five VAT codes
+inline constexpr int kDecimaliTotali = 2;   // totals are computed in cents
 
 // One VAT code of an invoice's lines: the code, its rate and short description, the lines' sum.
 struct VoceIva {
     int codice = 0;
     double aliquota = 0;
     std::string descrizioneRidotta;
-    double somma = 0;
+    Importo somma;
 };
 
 // The header figures that enter the totals.
@@ -29,16 +33,16 @@ struct TestataTotali {
 // One VAT slot (IMPONIBILEn, CODIVAn, PERCIVAn, IMPOSTAn, ESENZIONEn); an unused slot is all null.
 struct SlotIvaFattura {
     bool usato = false;
-    double imponibile = 0;
+    Importo imponibile;
     int codIva = 0;
-    std::optional<double> percIva, imposta;
+    std::optional<double> percIva;
+    std::optional<Importo> imposta;
     std::optional<std::string> esenzione;
 };
 
 struct TotaliFattura {
     std::array<SlotIvaFattura, kSlotIva> slot{};
-    double totaleMerce = 0, nettoMerce = 0, totaleImponibile = 0, totaleIva = 0, totaleDocumento = 0,
-           totNettoDaPagare = 0;
+    Importo totaleMerce, nettoMerce, totaleImponibile, totaleIva, totaleDocumento, totNettoDaPagare;
 };
 
 // The second discount applies to what the first leaves: 10 and 5 give 14.5.
@@ -57,6 +61,6 @@ struct GruppoAliquota {
     double somma = 0;
 };
 // Each group with its VAT, plus transport and packing carrying the highest rate of the order.
-double CalcolaTotaleDaPagareOrdine(const std::vector<GruppoAliquota> &gruppi, double trasporto, double imballo);
+Importo CalcolaTotaleDaPagareOrdine(const std::vector<GruppoAliquota> &gruppi, double trasporto, double imballo);
 
 } // namespace bpx

@@ -3,7 +3,6 @@
 // working table holds them (so a stored 33,333 against a computed 33,33 is an anomaly).
 #include "posting/ControlloScadenze.h"
 
-#include "common/Arrotonda.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -76,13 +75,14 @@ std::vector<std::string> ControlloScadenze::Controlla(const ParametriContabilizz
             continue;
         }
         const CalcoloRate calcolo(*termine, Chiamante::AnalisiScadenze);
-        const int n = calcolo.CalcolaNumeroRate(f.totale);
+        const Importo totale = Importo::DelDocumento(f.totale, f.data), iva = Importo::DelDocumento(f.iva, f.data);
+        const int n = calcolo.CalcolaNumeroRate(totale);
         if (n <= 0) continue;
         const Date decorrenza = calcolo.CalcolaDecorrenzaPagamento(f.data);
         const size_t prima = m_rate.size();
         for (int k = 1; k <= n; ++k)
             m_rate.push_back({f.data, f.numero, f.persona, k, calcolo.CalcolaDataRata(k, decorrenza),
-                              Arrotonda(2, calcolo.CalcolaImportoRata(k, n, f.data, f.iva, f.totale))});
+                              calcolo.CalcolaImportoRata(k, n, f.data, iva, totale).Valore()});
 
         // Against the stored schedule, by its key; stored instalments beyond n are not looked at.
         for (size_t i = prima; i < m_rate.size(); ++i) {

@@ -3,7 +3,6 @@
 // exist, reported with the term and the instalment.
 #include "instalments/CalcoloRate.h"
 
-#include "common/Arrotonda.h"
 #include "common/ItalianFormat.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,10 @@ std::vector<std::string> scadenze(const CalcoloRate &c, const Date &decorrenza, 
 
 std::vector<std::string> importi(const CalcoloRate &c, int n, const Date &documento, double iva, double totale) {
     std::vector<std::string> out;
-    for (int k = 1; k <= n; ++k) out.push_back(formatFloat(c.CalcolaImportoRata(k, n, documento, iva, totale)));
+    for (int k = 1; k <= n; ++k)
+        out.push_back(formatFloat(c.CalcolaImportoRata(k, n, documento, Importo::DelDocumento(iva, documento),
+                                                       Importo::DelDocumento(totale, documento))
+                                      .Valore()));
     return out;
 }
 
@@ -180,7 +182,7 @@ TEST(CalcoloRate, NumberOfInstalments) {
         Pagamento p = termine(0, 1);
         p.NumeroRate = c.numero;
         p.ValoreMinimoRata = c.minimo;
-        EXPECT_EQ(CalcoloRate(p, c.chiamante).CalcolaNumeroRate(c.totale), c.attese)
+        EXPECT_EQ(CalcoloRate(p, c.chiamante).CalcolaNumeroRate(Importo(c.totale, 2)), c.attese)
             << c.numero << " " << c.minimo << " " << c.totale << " " << int(c.chiamante);
     }
 }
@@ -213,6 +215,9 @@ TEST(CalcoloRate, AmountsWithVatFlagsAndRounding) {
         {"ultimo giorno di lire", "31/12/2001", 2, 0, 1001, false, false, 0, false, {"501", "500"}},
         {"primo giorno di euro", "01/01/2002", 2, 0, 1001, false, false, 0, false, {"500,5", "500,5"}},
         {"nota di credito", "15/03/2003", 3, 0, -100, false, false, 0, false, {"-33,34", "-33,33", "-33,33"}},
+        // A stored total finer than its document is taken at the document's decimals before it is shared:
+        // no instalment ever carries decimals its document does not have.
+        {"lire con decimali nel totale", "15/03/2001", 2, 0, 1000.6, false, false, 0, false, {"501", "500"}},
     };
     for (const Caso &c : casi) {
         Pagamento p = termine(0, 1);
@@ -222,9 +227,13 @@ TEST(CalcoloRate, AmountsWithVatFlagsAndRounding) {
         p.RottiSuPrimaRata = c.rotti;
         const CalcoloRate calcolo(p, Chiamante::EditorScadenze);
         EXPECT_EQ(importi(calcolo, c.n, D(c.documento), c.iva, c.totale), c.attesi) << c.nome;
-        double somma = 0;
-        for (int k = 1; k <= c.n; ++k) somma += calcolo.CalcolaImportoRata(k, c.n, D(c.documento), c.iva, c.totale);
-        EXPECT_EQ(Arrotonda(2, somma), Arrotonda(2, c.totale)) << c.nome;
+        const Importo totale = Importo::DelDocumento(c.totale, D(c.documento));
+        Importo somma = Importo::DelDocumento(0, D(c.documento));
+        for (int k = 1; k <= c.n; ++k)
+            somma += calcolo.CalcolaImportoRata(k, c.n, D(c.documento), Importo::DelDocumento(c.iva, D(c.documento)),
+                                                totale);
+        EXPECT_EQ(somma.Unita(), totale.Unita()) << c.nome;
+        EXPECT_EQ(somma.Decimali(), totale.Decimali()) << c.nome;
     }
 }
 
@@ -244,7 +253,7 @@ TEST(CalcoloRate, ADayTheMonthLacksNamesTheTermAndTheInstalment) {
     // A schedule stops at the instalment that cannot exist and keeps those before it.
     Pagamento q = termine(0, 1, {{{9, 2, 31}}});
     const PianoRate piano =
-        CalcolaPianoRate(CalcoloRate(q, Chiamante::EditorScadenze), D("15/07/2003"), Date(), 0, 300);
+        CalcolaPianoRate(CalcoloRate(q, Chiamante::EditorScadenze), D("15/07/2003"), Date(), Importo(0, 2), Importo(300, 2));
     EXPECT_EQ(piano.numeroRate, 3);
     ASSERT_EQ(piano.rate.size(), 2u);
     EXPECT_EQ(piano.rate[0].scadenza.toItalian(), "15/07/2003");
@@ -258,13 +267,13 @@ TEST(CalcoloRate, ADayTheMonthLacksNamesTheTermAndTheInstalment) {
     r.Decorrenza = 2;
     r.GiornoDecorrenza = 31;
     EXPECT_THROW(CalcoloRate(r, Chiamante::EditorScadenze).CalcolaDecorrenzaPagamento(D("10/04/2003")), ConversionError);
-    const PianoRate senza = CalcolaPianoRate(CalcoloRate(r, Chiamante::EditorScadenze), D("10/04/2003"), Date(), 0, 300);
+    const PianoRate senza = CalcolaPianoRate(CalcoloRate(r, Chiamante::EditorScadenze), D("10/04/2003"), Date(), Importo(0, 2), Importo(300, 2));
     EXPECT_TRUE(senza.rate.empty());
     ASSERT_TRUE(senza.errore);
     EXPECT_EQ(*senza.errore, "Pagamento 6 \"RB prova\": impossibile calcolare la scadenza della rata 1: "
                              "il giorno di decorrenza 31 non esiste in aprile 2003");
     // The same term is fine where the month has the day.
-    EXPECT_EQ(CalcolaPianoRate(CalcoloRate(r, Chiamante::EditorScadenze), D("10/05/2003"), Date(), 0, 300).rate.size(),
+    EXPECT_EQ(CalcolaPianoRate(CalcoloRate(r, Chiamante::EditorScadenze), D("10/05/2003"), Date(), Importo(0, 2), Importo(300, 2)).rate.size(),
               3u);
 }
 

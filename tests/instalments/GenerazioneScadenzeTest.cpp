@@ -233,7 +233,7 @@ std::string riga(const FatturaElencata &f) {
     return formatDate(f.dataDocumento) + " " + f.nDocumento + " " + f.codicePersona + " [" + f.avvisi + "] " +
            f.status + " " + f.tipoDocumento + " pag " + std::to_string(f.codicePagamento) + " \"" +
            f.descrizionePagamento + "\" dec " + formatDate(f.decorrenzaPagamento) + " " +
-           formatNumber(f.totaleDaPagare, "0.00") + " iva " + formatNumber(f.totaleIva, "0.00") + " nsb " +
+           formatNumber(f.totaleDaPagare.Valore(), "0.00") + " iva " + formatNumber(f.totaleIva.Valore(), "0.00") + " nsb " +
            std::to_string(f.codiceNsBanca) + " spese " + std::to_string(f.speseBancarie);
 }
 

@@ -545,7 +545,7 @@ TEST_F(AnalisiFattureTest, ControlloRegolaritaScadenze) {
     const Date decorrenza = calcolo.CalcolaDecorrenzaPagamento(diversa.data);
     std::vector<Scadenza> rate;
     for (int k = 1; k <= 3; ++k)
-        rate.push_back({k, Arrotonda(2, calcolo.CalcolaImportoRata(k, 3, diversa.data, 0, 100)), 2,
+        rate.push_back({k, calcolo.CalcolaImportoRata(k, 3, diversa.data, Importo(0, 2), Importo(100, 2)).Valore(), 2,
                         calcolo.CalcolaDataRata(k, decorrenza)});
     rate[0].importo = 33.333;
     rate[1].scadenza = rate[1].scadenza.addDays(1);

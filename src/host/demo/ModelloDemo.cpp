@@ -58,10 +58,11 @@ bpx::Pagamento termine(const Pagamento &p) {
 CalcoloRate calcolo(const Pagamento &p) { return CalcoloRate(termine(p), Chiamante::GenerazioneScadenze); }
 
 std::vector<Rata> calcolaRate(const Pagamento &p, const Date &documento, double iva, double totale) {
-    const PianoRate piano = CalcolaPianoRate(calcolo(p), documento, Date(), iva, totale);
+    const PianoRate piano = CalcolaPianoRate(calcolo(p), documento, Date(), Importo::DelDocumento(iva, documento),
+                                             Importo::DelDocumento(totale, documento));
     if (piano.errore) throw Error("Dati dimostrativi: " + *piano.errore);
     std::vector<Rata> rate;
-    for (const RataCalcolata &r : piano.rate) rate.push_back({r.numero, r.scadenza, r.importo});
+    for (const RataCalcolata &r : piano.rate) rate.push_back({r.numero, r.scadenza, r.importo.Valore()});
     return rate;
 }
 
@@ -91,13 +92,12 @@ void calcolaTotali(Doc &d) {
         auto it = std::find_if(voci.begin(), voci.end(), [&](const VoceIva &v) { return v.codice == r.codIva; });
         if (it == voci.end()) {
             const CodiceIva &iva = CodiceIvaDi(r.codIva);
-            voci.push_back({iva.codice, iva.aliquota, iva.ridotta, r.importo});
+            voci.push_back({iva.codice, iva.aliquota, iva.ridotta, Importo(r.importo, kDecimaliTotali)});
         } else {
-            it->somma += r.importo;
+            // The invoice's working set keeps the sums in cents.
+            it->somma += Importo(r.importo, kDecimaliTotali);
         }
     }
-    // The invoice's working set keeps the sums in cents.
-    for (VoceIva &v : voci) v.somma = R2(v.somma);
     OrdinaVociIva(voci);
     if (voci.size() > static_cast<std::size_t>(kSlotIva))
         throw Error("Dati dimostrativi: più di cinque codici IVA in un documento");
@@ -115,18 +115,18 @@ void calcolaTotali(Doc &d) {
         const SlotIvaFattura &s = tot.slot[n];
         d.slot[n] = SlotIva{};
         d.slot[n].usato = s.usato;
-        d.slot[n].imponibile = s.imponibile;
+        d.slot[n].imponibile = s.imponibile.Valore();
         d.slot[n].codIva = s.codIva;
         d.slot[n].perc = s.percIva;
-        d.slot[n].imposta = s.imposta;
+        if (s.imposta) d.slot[n].imposta = s.imposta->Valore();
         d.slot[n].esenzione = s.esenzione.value_or("");
     }
-    d.totaleMerce = tot.totaleMerce;
-    d.nettoMerce = tot.nettoMerce;
-    d.totaleImponibile = tot.totaleImponibile;
-    d.totaleIva = tot.totaleIva;
-    d.totaleDocumento = tot.totaleDocumento;
-    d.totNettoDaPagare = tot.totNettoDaPagare;
+    d.totaleMerce = tot.totaleMerce.Valore();
+    d.nettoMerce = tot.nettoMerce.Valore();
+    d.totaleImponibile = tot.totaleImponibile.Valore();
+    d.totaleIva = tot.totaleIva.Valore();
+    d.totaleDocumento = tot.totaleDocumento.Valore();
+    d.totNettoDaPagare = tot.totNettoDaPagare.Valore();
 }
 
 void bancaDiPersona(Doc &d, const Persona &p) {
@@ -168,7 +168,8 @@ Doc fattura(const Documento &src, Genere genere) {
     // generation assigns it.
     if (!acquisto && !d.notaCredito && src.conScadenze && (p.speseIncasso == 3 || p.speseIncasso == 4) &&
         pag.speseBancarie > 0) {
-        d.speseBancarie = R2(pag.speseBancarie * calcolo(pag).CalcolaNumeroRate(d.totNettoDaPagare));
+        d.speseBancarie =
+            R2(pag.speseBancarie * calcolo(pag).CalcolaNumeroRate(Importo::DelDocumento(d.totNettoDaPagare, d.data)));
         calcolaTotali(d);
     }
     if (!acquisto && src.percRitenuta > 0) {
@@ -212,7 +213,7 @@ Doc ordine(const Documento &src, Genere genere) {
     for (const auto &[aliquota, somma] : perAliquota) gruppi.push_back({aliquota, somma});
     const double spese = d.trasporto + d.imballo;
     d.totaleImponibile = R2(imponibile);
-    d.totaleDaPagare = CalcolaTotaleDaPagareOrdine(gruppi, d.trasporto, d.imballo);
+    d.totaleDaPagare = CalcolaTotaleDaPagareOrdine(gruppi, d.trasporto, d.imballo).Valore();
     d.totaleDocumento = d.totaleDaPagare;
     d.totNettoDaPagare = d.totaleDaPagare;
     d.totaleIva = R2(d.totaleDaPagare - (d.totaleImponibile + spese));
