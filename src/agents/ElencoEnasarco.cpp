@@ -2,17 +2,16 @@
 #include "agents/ElencoEnasarco.h"
 
 #include "agents/Fornitori.h"
+#include "agents/ImportiLettere.h"
 #include "agents/TabelleStampa.h"
-#include "common/Arrotonda.h"
 #include "common/Cp1252.h"
-#include "common/ItalianFormat.h"
 #include "common/Paths.h"
+#include "common/Text.h"
 #include "lookups/ImportoInLettere.h"
 #include "platform/firebird/Firebird.h"
 #include "settings/TabXForm.h"
 #include "settings/TabelleLavoro.h"
 
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -22,20 +21,18 @@ namespace {
 constexpr const char *kNomeBase = "FORNENA.DB";
 }
 
-std::string ImportoEnasarcoInCifre(double importo) {
-    return importo != 0 ? formatNumber(importo, ",0.00") : "0";
-}
+std::string ImportoEnasarcoInCifre(const Importo &importo) { return importo.Nullo() ? "0" : importo.Italiano(); }
 
-std::string ImportoEnasarcoInLettere(double importo) {
-    if (!(importo > 0)) return {};
-    // The amount as the letter shows it in figures: words and cents then always agree with "1.234,50",
-    // and a stored 0,999 reads UNO/00 rather than 0/100.
-    const double arrotondato = Arrotonda(2, importo);
-    const double intero = std::floor(arrotondato);
-    const long long centesimi = std::llround(Arrotonda(2, arrotondato - intero) * 100);
+std::string ImportoEnasarcoInLettere(const Importo &importo) {
+    if (!importo.Positivo()) return {};
+    // The cents of the amount as the letter shows it in figures: words and cents then always agree with
+    // "1.234,50", and a stored 0,999 reads UNO/00 rather than 0/100.
+    const long long centesimi = Importo(importo.Valore(), 2).Unita();
+    const long long intero = centesimi / 100;
     char cifre[8];
-    std::snprintf(cifre, sizeof cifre, "%02lld", centesimi);
-    const std::string parole = intero > 0 ? upper(ImportoInLettere(intero)) : std::string("0");
+    std::snprintf(cifre, sizeof cifre, "%02lld", centesimi % 100);
+    const std::string parole =
+        intero > 0 ? upper(ImportoInLettere(static_cast<double>(intero))) : std::string("0");
     return parole + "/" + cifre;
 }
 
@@ -79,26 +76,27 @@ bool ElencoEnasarco::GeneraElenco(const std::string &testoAnno) {
         fattRa.setRange({tables::Value{codice}}, {tables::Value{codice}});
         fattRa.first();
         if (fattRa.eof()) continue;   // no invoices at all: the amount stays empty
-        double somma = 0;
+        Importo somma(0, kDecimaliLettere);
         for (; !fattRa.eof(); fattRa.next()) {
             const Date scadenza = fattRa.fieldByName("ScadenzaEnasarco").asDate();
             if (!scadenza.isEmpty() && scadenza.year() == *anno)
-                somma += fattRa.fieldByName("ImportoEnasarco").asFloat();
+                somma += ImportoDi(fattRa.fieldByName("ImportoEnasarco"));
         }
         m_fornEna.edit();
-        m_fornEna.fieldByName("ImportoEnasarco").setFloat(Arrotonda(2, somma));
+        ScriviImporto(m_fornEna.fieldByName("ImportoEnasarco"), somma);
         m_fornEna.post();
     }
     m_fornEna.first();
     return true;
 }
 
+bool ElencoEnasarco::ConImporto() { return ImportoDi(m_fornEna.fieldByName("ImportoEnasarco")).Positivo(); }
+
 bool ElencoEnasarco::HaImporti() {
     if (!m_fornEna.isOpen()) return false;
     const tables::Bookmark qui = m_fornEna.bookmark();
     bool trovato = false;
-    for (m_fornEna.first(); !m_fornEna.eof() && !trovato; m_fornEna.next())
-        trovato = m_fornEna.fieldByName("ImportoEnasarco").asFloat() > 0;
+    for (m_fornEna.first(); !m_fornEna.eof() && !trovato; m_fornEna.next()) trovato = ConImporto();
     if (qui.valid()) m_fornEna.gotoBookmark(qui);
     return trovato;
 }
@@ -108,7 +106,7 @@ Definizioni ElencoEnasarco::Variabili(const std::string &anno) {
     const std::string codice = m_fornEna.fieldByName("CodiceFornitore").asString();
     AggiungiDestinatario(v, m_store.IBDatabase1(), m_store.IBTransaction1(), codice,
                          m_fornEna.fieldByName("RagSoc").asString());
-    const double importo = m_fornEna.fieldByName("ImportoEnasarco").asFloat();
+    const Importo importo = ImportoDi(m_fornEna.fieldByName("ImportoEnasarco"));
     v.push_back({"TestoDichiarazione", "Con la presente dichiariamo di averVi trattenuto nell'anno " + anno +
                                            " l'importo di euro " + ImportoEnasarcoInCifre(importo) + ".= (" +
                                            ImportoEnasarcoInLettere(importo) +

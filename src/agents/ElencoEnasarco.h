@@ -3,6 +3,7 @@
 // year, and the variables of each supplier's letter with the amount also written in words.
 #pragma once
 #include "agents/Definizioni.h"
+#include "common/Importo.h"
 #include "platform/tables/Table.h"
 
 #include <string>
@@ -11,11 +12,11 @@ namespace bpx {
 
 class TTabXForm;
 
-// The amount as the letter writes it: ",0.00" ("1.234,50"), or "0" for 0.
-std::string ImportoEnasarcoInCifre(double importo);
+// An amount of the letters (ImportiLettere.h) as the letter writes it: "1.234,50", or "0" for 0.
+std::string ImportoEnasarcoInCifre(const Importo &importo);
 // The amount in words, upper case, cents after "/": 1234,5 -> "MILLEDUECENTOTRENTAQUATTRO/50",
 // 0,75 -> "0/75"; 0 or less -> "".
-std::string ImportoEnasarcoInLettere(double importo);
+std::string ImportoEnasarcoInLettere(const Importo &importo);
 
 class ElencoEnasarco {
 public:
@@ -26,6 +27,8 @@ public:
 
     // Rebuilds the list for the year; false, with the warning shown, when the year is no whole number.
     bool GeneraElenco(const std::string &anno);
+    // The current row has an amount above 0: it gets a letter.
+    bool ConImporto();
     // Some row has an amount above 0 (the cursor comes back to its row).
     bool HaImporti();
     // The letter of the current row.

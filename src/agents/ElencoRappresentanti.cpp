@@ -1,10 +1,11 @@
 // LETTRAP.DB: a row per supplier paid in the year, with the supplier's name and the tax payment code of
-// its withholding reason. Texts from the company database have their apostrophes restored.
+// its withholding reason. Texts from the company database have their apostrophes restored. The sums add
+// amounts of two decimals exactly, so no binary residue (300,00000000000006) reaches the letter.
 #include "agents/ElencoRappresentanti.h"
 
 #include "agents/Fornitori.h"
+#include "agents/ImportiLettere.h"
 #include "agents/TabelleStampa.h"
-#include "common/Arrotonda.h"
 #include "common/Date.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr const char *kNomeBase = "LETTRAP.DB";
 
 struct Somme {
-    double imponibile = 0, ritenuta = 0;
+    Importo imponibile{0, kDecimaliLettere}, ritenuta{0, kDecimaliLettere};
 };
 } // namespace
 
@@ -46,8 +47,8 @@ bool ElencoRappresentanti::GeneraElenco(const std::string &testoAnno) {
             const Date pagamento = fattRa.fieldByName("DataPagamento").asDate();
             if (pagamento.isEmpty() || pagamento < dal || pagamento > al) continue;
             Somme &s = perFornitore[fattRa.fieldByName("Fornitore").asString()];
-            s.imponibile += fattRa.fieldByName("ImponibileIrpef").asFloat();
-            s.ritenuta += fattRa.fieldByName("ImportoRitenuta").asFloat();
+            s.imponibile += ImportoDi(fattRa.fieldByName("ImponibileIrpef"));
+            s.ritenuta += ImportoDi(fattRa.fieldByName("ImportoRitenuta"));
         }
     }
     if (perFornitore.empty()) return true;
@@ -57,10 +58,8 @@ bool ElencoRappresentanti::GeneraElenco(const std::string &testoAnno) {
     for (const auto &[codice, somme] : perFornitore) {
         m_lettRap.append();
         m_lettRap.fieldByName("CodiceFornitore").setString(codice);
-        // Sums of two-decimal amounts, brought back to two decimals so that no binary residue reaches the
-        // letter (300,00000000000006).
-        m_lettRap.fieldByName("ImponibileIRPEF").setFloat(Arrotonda(2, somme.imponibile));
-        m_lettRap.fieldByName("ImportoRitenuta").setFloat(Arrotonda(2, somme.ritenuta));
+        ScriviImporto(m_lettRap.fieldByName("ImponibileIRPEF"), somme.imponibile);
+        ScriviImporto(m_lettRap.fieldByName("ImportoRitenuta"), somme.ritenuta);
         const AnagraficaFornitore f = LeggiFornitore(m_store.IBDatabase1(), m_store.IBTransaction1(), codice);
         if (f.trovato) {
             m_lettRap.fieldByName("RagSoc").setString(f.ragSoc);
@@ -78,8 +77,8 @@ void ElencoRappresentanti::NuovaRiga(const RigaRappresentante &riga) {
     m_lettRap.append();
     try {
         m_lettRap.fieldByName("CodiceFornitore").setString(riga.fornitore);
-        m_lettRap.fieldByName("ImponibileIRPEF").setString(riga.imponibileIrpef);
-        m_lettRap.fieldByName("ImportoRitenuta").setString(riga.importoRitenuta);
+        ScriviImportoDigitato(m_lettRap.fieldByName("ImponibileIRPEF"), riga.imponibileIrpef);
+        ScriviImportoDigitato(m_lettRap.fieldByName("ImportoRitenuta"), riga.importoRitenuta);
         m_lettRap.fieldByName("CodiceTributo").setString(riga.tributo);
         if (!trim(riga.fornitore).empty()) {
             const AnagraficaFornitore f =
@@ -117,8 +116,9 @@ Definizioni ElencoRappresentanti::Variabili(const std::string &anno) {
 
 Definizioni ElencoRappresentanti::Campi() {
     return {{"Tributo", m_lettRap.fieldByName("CodiceTributo").asString(), TipoDefinizione::Testo},
-            {"Imponibile", formatFloat(m_lettRap.fieldByName("ImponibileIRPEF").asFloat()), TipoDefinizione::Numerico},
-            {"IRPEFVersata", formatFloat(m_lettRap.fieldByName("ImportoRitenuta").asFloat()),
+            {"Imponibile", formatFloat(ImportoDi(m_lettRap.fieldByName("ImponibileIRPEF")).Valore()),
+             TipoDefinizione::Numerico},
+            {"IRPEFVersata", formatFloat(ImportoDi(m_lettRap.fieldByName("ImportoRitenuta")).Valore()),
              TipoDefinizione::Numerico}};
 }
 

@@ -24,7 +24,7 @@ TEnasarcForm::~TEnasarcForm() = default;
 void TEnasarcForm::impostaGriglia() {
     m_griglia->impostaColonne({{"CodiceFornitore", "Cod.Fornitore", 5},
                                {"RagSoc", "", 33},
-                               {"ImportoEnasarco", "Imp.Enasarco", 0, ",0.00"},
+                               {"ImportoEnasarco", "Imp.Enasarco", 0, true},
                                {"PercEnasarco", "% Enasarco", 5}});
 }
 
@@ -53,7 +53,7 @@ void TEnasarcForm::ButtonStampaClick() {
     lavoro.tabella = &t;
     lavoro.variabili = [this, anno = anno()] { return m_elenco.Variabili(anno); };
     lavoro.chiave = [&t] { return t.fieldByName("CodiceFornitore").asString(); };
-    lavoro.stampaRiga = [&t] { return t.fieldByName("ImportoEnasarco").asFloat() > 0; };
+    lavoro.stampaRiga = [this] { return m_elenco.ConImporto(); };
     lavoro.orologio = m_orologio;
     const GrigliaCongelata congelata(m_griglia);
     EseguiStampa(lavoro);

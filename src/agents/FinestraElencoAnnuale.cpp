@@ -40,8 +40,7 @@ FinestraElencoAnnuale::FinestraElencoAnnuale(QWidget *owner, TDataModuleBrinaPX 
 FinestraElencoAnnuale::~FinestraElencoAnnuale() = default;
 
 void FinestraElencoAnnuale::aggiungiComando(const char *nome, const char *testo, std::function<void()> azione) {
-    connect(Bottone(this, nome, testo, m_comandi), &QPushButton::clicked, this,
-            [azione = std::move(azione)] { EseguiAzione(azione); });
+    Comando(this, nome, testo, m_comandi, std::move(azione));
 }
 
 void FinestraElencoAnnuale::completa(tables::Table &elenco, const char *nomeGriglia) {

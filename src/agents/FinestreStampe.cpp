@@ -26,6 +26,13 @@ QPushButton *Bottone(QWidget *padre, const char *nome, const char *testo, QBoxLa
     return bottone;
 }
 
+QPushButton *Comando(QWidget *padre, const char *nome, const char *testo, QBoxLayout *riga,
+                     std::function<void()> azione) {
+    QPushButton *bottone = Bottone(padre, nome, testo, riga);
+    QObject::connect(bottone, &QPushButton::clicked, padre, [azione = std::move(azione)] { EseguiAzione(azione); });
+    return bottone;
+}
+
 QHBoxLayout *BottoniOkCancel(QDialog *dialogo) {
     auto *riga = new QHBoxLayout;
     riga->addStretch();

@@ -17,6 +17,9 @@ namespace bpx {
 QLineEdit *CampoTesto(QWidget *padre, const char *nome, int lunghezzaMassima);
 // A button; added to riga when given.
 QPushButton *Bottone(QWidget *padre, const char *nome, const char *testo, QBoxLayout *riga = nullptr);
+// A command button: its action runs through EseguiAzione, so that its errors go to an error box.
+QPushButton *Comando(QWidget *padre, const char *nome, const char *testo, QBoxLayout *riga,
+                     std::function<void()> azione);
 // "OK" (default, accepts) and "Cancel" (rejects), right-aligned.
 QHBoxLayout *BottoniOkCancel(QDialog *dialogo);
 // Runs the action; an error it raises is shown in an error box with its text.

@@ -1,6 +1,6 @@
 #include "agents/GrigliaStampe.h"
 
-#include "common/ItalianFormat.h"
+#include "agents/ImportiLettere.h"
 #include "platform/ui/GridColumns.h"
 
 #include <QFontMetrics>
@@ -8,21 +8,12 @@
 
 namespace bpx {
 
-QString DelegatoGriglia::testoCella(const QModelIndex &index) const {
-    const QString testo = index.data(Qt::DisplayRole).toString();
-    const auto formato = m_formati.find(index.column());
-    if (formato == m_formati.end() || testo.isEmpty()) return testo;
-    const std::optional<double> valore = parseNumber(testo.toStdString());
-    return valore ? QString::fromStdString(formatNumber(*valore, formato->second)) : testo;
-}
-
 std::optional<QColor> DelegatoGriglia::sfondoRiga(int riga) const {
     return m_sfondo ? m_sfondo(riga) : std::nullopt;
 }
 
 void DelegatoGriglia::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->text = testoCella(index);
     if (const std::optional<QColor> colore = sfondoRiga(index.row())) {
         option->backgroundBrush = *colore;
         option->palette.setColor(QPalette::Text, Qt::black);
@@ -42,14 +33,12 @@ void GrigliaStampe::collega(tables::Table *tabella) {
 
 void GrigliaStampe::impostaColonne(const std::vector<ColonnaGriglia> &colonne) {
     m_colonne = colonne;
-    std::vector<ui::GridColumn> campi;
-    std::map<int, std::string> formati;
-    for (std::size_t i = 0; i < colonne.size(); ++i) {
-        campi.push_back({colonne[i].campo, colonne[i].titolo});
-        if (!colonne[i].formato.empty()) formati[static_cast<int>(i)] = colonne[i].formato;
-    }
-    m_delegato->setFormati(std::move(formati));
     if (!m_modello) return;
+    std::vector<ui::GridColumn> campi;
+    for (const ColonnaGriglia &c : colonne) {
+        campi.push_back({c.campo, c.titolo});
+        if (c.importo) campi.back().amountDecimals = [](tables::Table &) { return kDecimaliLettere; };
+    }
     m_modello->setColumns(std::move(campi));
     // A width in characters holds, but never cuts the title; the others fit their titles and contents.
     ui::ColumnFitter *adatta = ui::ColumnFitter::of(this);

@@ -1,5 +1,6 @@
 // The grids of the letter windows: a working table's columns with titles, widths in characters and the
-// ",0.00" display of amounts, and (for the supplier grid of the statements) a background per row.
+// amounts in the Italian form with two decimals ("1.234,50"), and (for the supplier grid of the
+// statements) a background per row.
 #pragma once
 #include "platform/ui/TableModel.h"
 
@@ -7,7 +8,6 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,28 +18,23 @@ struct ColonnaGriglia {
     std::string campo;
     std::string titolo;       // empty: the field name
     int caratteri = 0;        // display width in characters; 0: the grid's default
-    std::string formato;      // number pattern of formatNumber (",0.00"); empty: the field's text
+    bool importo = false;     // an amount of the letters (ImportiLettere.h); otherwise the field's text
 };
 
-// Paints the cells: numbers of formatted columns in their pattern, rows on the background chosen.
+// Paints the rows on the background chosen.
 class DelegatoGriglia : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using Sfondo = std::function<std::optional<QColor>(int riga)>;
     explicit DelegatoGriglia(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
 
-    void setFormati(std::map<int, std::string> formati) { m_formati = std::move(formati); }
     void setSfondo(Sfondo sfondo) { m_sfondo = std::move(sfondo); }
-
-    // The text a cell shows (for tests and the painting alike).
-    QString testoCella(const QModelIndex &index) const;
     std::optional<QColor> sfondoRiga(int riga) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
-    std::map<int, std::string> m_formati;
     Sfondo m_sfondo;
 };
 

@@ -1,5 +1,6 @@
 #include "agents/RappresForm.h"
 
+#include "agents/DialoghiNuovaRiga.h"
 #include "agents/FinestreStampe.h"
 #include "agents/GrigliaStampe.h"
 #include "agents/ProceduraStampa.h"
@@ -7,35 +8,7 @@
 #include "settings/DataModuleBrinaPX.h"
 #include "settings/TabXForm.h"
 
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QVBoxLayout>
-
 namespace bpx {
-
-TNew1Form::TNew1Form(QWidget *owner, const std::string &ditta) : QDialog(owner) {
-    setObjectName("New1Form");
-    setWindowTitle(QString::fromStdString("Nuovo record lettera riepilogativa Rappresentanti - Ditta: " + ditta));
-    auto *form = new QFormLayout;
-    m_fornitore = CampoTesto(this, "EditFornitore", 10);
-    m_imponibile = CampoTesto(this, "EditImponibileIrpef", 0);
-    m_ritenuta = CampoTesto(this, "EditImportoRitenuta", 0);
-    m_tributo = CampoTesto(this, "EditTributo", 4);
-    form->addRow("Fornitore:", m_fornitore);
-    form->addRow("Imponibile IRPEF:", m_imponibile);
-    form->addRow("Importo Ritenuta:", m_ritenuta);
-    form->addRow("Tributo:", m_tributo);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(BottoniOkCancel(this));
-}
-
-int TNew1Form::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 2; }
-
-RigaRappresentante TNew1Form::Riga() const {
-    return {m_fornitore->text().toStdString(), m_imponibile->text().toStdString(), m_ritenuta->text().toStdString(),
-            m_tributo->text().toStdString()};
-}
 
 TRappresForm::TRappresForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio)
     : FinestraElencoAnnuale(owner, dataModule, orologio, "Lettera riepilogativa Rappresentanti", "dei rappresentanti",
@@ -54,8 +27,8 @@ TRappresForm::~TRappresForm() = default;
 void TRappresForm::impostaGriglia() {
     m_griglia->impostaColonne({{"CodiceFornitore", "Fornitore"},
                                {"RagSoc", "", 40},
-                               {"ImponibileIRPEF", "", 0, ",0.00"},
-                               {"ImportoRitenuta", "", 0, ",0.00"},
+                               {"ImponibileIRPEF", "", 0, true},
+                               {"ImportoRitenuta", "", 0, true},
                                {"CodiceTributo", "Tributo"}});
 }
 

@@ -5,23 +5,7 @@
 #include "agents/ElencoRappresentanti.h"
 #include "agents/FinestraElencoAnnuale.h"
 
-#include <QDialog>
-
-class QLineEdit;
-
 namespace bpx {
-
-// The new-row dialog of the agents' list.
-class TNew1Form : public QDialog {
-    Q_OBJECT
-public:
-    TNew1Form(QWidget *owner, const std::string &ditta);
-    RigaRappresentante Riga() const;
-    int exec() override;   // 1 "OK", 2 "Cancel" or closed
-
-private:
-    QLineEdit *m_fornitore, *m_imponibile, *m_ritenuta, *m_tributo;
-};
 
 class TRappresForm : public FinestraElencoAnnuale {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "agents/SituazioneRitenute.h"
 
 #include "agents/Fornitori.h"
+#include "agents/ImportiLettere.h"
 #include "agents/TabelleStampa.h"
 #include "common/Paths.h"
 #include "settings/TabXForm.h"
@@ -23,6 +24,13 @@ const char *const kCampiFattRa[] = {
     "Rimborsi",        "Iva",            "TotaleFattura",      "AltreSommeNonSogg", "PercDaAssARitenuta",
     "ImponibileIrpef", "PercRitenuta",   "ImportoRitenuta",    "CompensoNetto",    "ImportoDaPagare",
     "DataScadenzaVers", "PercEnasarco",  "ImportoEnasarco",    "ScadenzaEnasarco"};
+
+// An invoice's field into the statement: amounts as amounts of the letters, so that each line prints
+// what the grid shows and the statement's sums add up; an empty field stays empty.
+void CopiaCampo(const tables::Field &origine, tables::Field destinazione) {
+    if (ImportoDellaSituazione(origine.name()) && !origine.isNull()) ScriviImporto(destinazione, ImportoDi(origine));
+    else destinazione.setValue(origine.value());
+}
 } // namespace
 
 Date DataUtileScadenza(const Date &scadenza) {
@@ -102,8 +110,7 @@ bool SituazioneRitenute::GeneraSituazione(const PeriodoPagamenti &periodo) {
             if (!periodo.comprende(fattRa.fieldByName("DataPagamento").asDate())) continue;
             if (!m_selezione.empty() && !Selezionato(fattRa.fieldByName("Fornitore").asString())) continue;
             m_stRitAc.append();
-            for (const char *campo : kCampiFattRa)
-                m_stRitAc.fieldByName(campo).setValue(fattRa.fieldByName(campo).value());
+            for (const char *campo : kCampiFattRa) CopiaCampo(fattRa.fieldByName(campo), m_stRitAc.fieldByName(campo));
             m_stRitAc.post();
         }
     }
@@ -138,7 +145,10 @@ void SituazioneRitenute::NuovaRiga(const RigaSituazione &r) {
             {"ImponibileIrpef", &r.imponibileIrpef}, {"PercRitenuta", &r.percRitenuta},
             {"ImportoRitenuta", &r.importoRitenuta}, {"ImportoDaPagare", &r.totalePagato},
             {"Tributo", &r.tributo},             {"EstremiVers", &r.estremiVers}};
-        for (const auto &[campo, valore] : valori) m_stRitAc.fieldByName(campo).setString(*valore);
+        for (const auto &[campo, valore] : valori) {
+            if (ImportoDellaSituazione(campo)) ScriviImportoDigitato(m_stRitAc.fieldByName(campo), *valore);
+            else m_stRitAc.fieldByName(campo).setString(*valore);
+        }
         m_stRitAc.post();
     } catch (...) {
         m_stRitAc.cancel();

@@ -1,6 +1,7 @@
 #include "agents/StRitAcForm.h"
 
 #include "agents/CompletamentoData.h"
+#include "agents/DialoghiNuovaRiga.h"
 #include "agents/FinestreStampe.h"
 #include "agents/GrigliaStampe.h"
 #include "agents/TabelleStampa.h"
@@ -29,75 +30,14 @@
 namespace bpx {
 
 namespace {
-struct CampoNuovo {
-    const char *nome, *etichetta;
-    int lunghezza;   // 0: free; -1: a date field
-};
-constexpr CampoNuovo kCampiNuovo[] = {
-    {"EditFornitore", "Fornitore:", 10},          {"EditDataPagamento", "Data Pagamento:", -1},
-    {"EditDataFattura", "Data Fattura:", -1},     {"EditTributo", "Tributo:", 4},
-    {"EditNumeroFattura", "Numero Fattura:", 12}, {"EditOnorari", "Onorari:", 0},
-    {"EditRimborsi", "Rimborsi:", 0},             {"EditIva", "Iva:", 0},
-    {"EditTotaleFattura", "Totale Fattura:", 0},  {"EditImponibileIrpef", "Imponibile IRPEF:", 0},
-    {"EditPercRitenuta", "Perc. Rit.Acc:", 0},    {"EditImportoRitenuta", "Importo Ritenuta:", 0},
-    {"EditTotalePagato", "Totale Pagato:", 0},    {"EditEstremiVers", "Estremi Vers.:", 20}};
-
 const char *const kNascosti[] = {"DataScadenzaVers", "PercEnasarco",       "ImportoEnasarco", "ScadenzaEnasarco",
                                  "AltreSommeNonSogg", "PercDaAssARitenuta", "CompensoNetto"};
-const char *const kImporti[] = {"Compensi",          "Rimborsi",        "Iva",           "TotaleFattura",
-                                "AltreSommeNonSogg", "ImponibileIrpef", "ImportoRitenuta", "CompensoNetto",
-                                "ImportoDaPagare",   "ImportoEnasarco"};
-
-template <std::size_t N>
-bool tra(const char *const (&nomi)[N], const std::string &nome) {
-    for (const char *n : nomi)
+bool nascosto(const std::string &nome) {
+    for (const char *n : kNascosti)
         if (nome == n) return true;
     return false;
 }
 } // namespace
-
-TNew2Form::TNew2Form(QWidget *owner, const std::string &ditta) : QDialog(owner) {
-    setObjectName("New2Form");
-    setWindowTitle(QString::fromStdString("Nuovo record lettera riepilogativa Rappresentanti - Ditta: " + ditta));
-    auto *form = new QFormLayout;
-    for (const CampoNuovo &c : kCampiNuovo) {
-        QLineEdit *campo = nullptr;
-        if (c.lunghezza < 0) {
-            campo = new CampoData(this);
-            campo->setObjectName(c.nome);
-        } else {
-            campo = CampoTesto(this, c.nome, c.lunghezza);
-        }
-        form->addRow(c.etichetta, campo);
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(BottoniOkCancel(this));
-}
-
-int TNew2Form::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 2; }
-
-QLineEdit *TNew2Form::campo(const char *nome) const { return findChild<QLineEdit *>(nome); }
-
-RigaSituazione TNew2Form::Riga() const {
-    auto t = [this](const char *nome) { return campo(nome)->text().toStdString(); };
-    RigaSituazione r;
-    r.fornitore = t("EditFornitore");
-    r.dataPagamento = t("EditDataPagamento");
-    r.dataFattura = t("EditDataFattura");
-    r.tributo = t("EditTributo");
-    r.numeroFattura = t("EditNumeroFattura");
-    r.onorari = t("EditOnorari");
-    r.rimborsi = t("EditRimborsi");
-    r.iva = t("EditIva");
-    r.totaleFattura = t("EditTotaleFattura");
-    r.imponibileIrpef = t("EditImponibileIrpef");
-    r.percRitenuta = t("EditPercRitenuta");
-    r.importoRitenuta = t("EditImportoRitenuta");
-    r.totalePagato = t("EditTotalePagato");
-    r.estremiVers = t("EditEstremiVers");
-    return r;
-}
 
 TStRitAcForm::TStRitAcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const Clock &orologio)
     : QWidget(owner, Qt::Window), m_dataModule(dataModule), m_orologio(orologio),
@@ -106,7 +46,34 @@ TStRitAcForm::TStRitAcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const
     setWindowTitle(QString::fromStdString("Stampa periodica situazione fornitori con ritenuta - Ditta: " +
                                           dataModule.TabX().GetDitta()));
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(costruisciTestata());
+    m_senzaData = new QCheckBox("Mostra riferimenti fatture con ritenuta, ma anche senza data pagamento", this);
+    m_senzaData->setObjectName("CheckBoxSenzaDataPagamento");
+    layout->addWidget(m_senzaData);
+    auto *bottoni = new QHBoxLayout;
+    Comando(this, "ButtonGenera", "&Genera riepilogo fornitori con ritenuta d'acconto", bottoni,
+            [this] { ButtonGeneraClick(); });
+    Comando(this, "ButtonNuovo", "&Nuovo", bottoni, [this] { ButtonNuovoClick(); });
+    Comando(this, "ButtonStampa", "&Stampa", bottoni, [this] { ButtonStampaClick(); });
+    connect(Bottone(this, "ButtonChiudi", "Ch&iudi", bottoni), &QPushButton::clicked, this, &QWidget::close);
+    layout->addLayout(bottoni);
+    auto *griglie = new QHBoxLayout;
+    griglie->addLayout(costruisciFornitori(), 1);
+    m_grigliaSituazione = new GrigliaStampe(this);
+    m_grigliaSituazione->setObjectName("DBGridStRitAc");
+    m_grigliaSituazione->collega(&m_situazione.Situazione());
+    impostaGrigliaSituazione();
+    griglie->addWidget(m_grigliaSituazione, 3);
+    layout->addLayout(griglie, 1);
 
+    resize(1009, 619);
+    ui::closeOnEscape(this);
+    TTabXForm &store = dataModule.TabX();
+    RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::StRitAc),
+                        store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+}
+
+QHBoxLayout *TStRitAcForm::costruisciTestata() {
     auto *testata = new QHBoxLayout;
     auto *filtro = new QGroupBox("Impostare filtro data pagamento fatture", this);
     filtro->setObjectName("GroupBoxFiltro");
@@ -130,30 +97,15 @@ TStRitAcForm::TStRitAcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const
     scelte->addWidget(m_report2);
     testata->addWidget(report);
     auto *comandi = new QVBoxLayout;
-    connect(Bottone(this, "ButtonEditaReport", "Edita &Report", comandi), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonEditaReportClick(); }); });
-    connect(Bottone(this, "ButtonFornitori", "&Fornitori", comandi), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonFornitoriClick(); }); });
+    Comando(this, "ButtonEditaReport", "Edita &Report", comandi, [this] { ButtonEditaReportClick(); });
+    Comando(this, "ButtonFornitori", "&Fornitori", comandi, [this] { ButtonFornitoriClick(); });
     testata->addLayout(comandi);
     testata->addStretch();
-    layout->addLayout(testata);
+    return testata;
+}
 
-    m_senzaData = new QCheckBox("Mostra riferimenti fatture con ritenuta, ma anche senza data pagamento", this);
-    m_senzaData->setObjectName("CheckBoxSenzaDataPagamento");
-    layout->addWidget(m_senzaData);
-
-    auto *bottoni = new QHBoxLayout;
-    connect(Bottone(this, "ButtonGenera", "&Genera riepilogo fornitori con ritenuta d'acconto", bottoni),
-            &QPushButton::clicked, this, [this] { EseguiAzione([this] { ButtonGeneraClick(); }); });
-    connect(Bottone(this, "ButtonNuovo", "&Nuovo", bottoni), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonNuovoClick(); }); });
-    connect(Bottone(this, "ButtonStampa", "&Stampa", bottoni), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonStampaClick(); }); });
-    connect(Bottone(this, "ButtonChiudi", "Ch&iudi", bottoni), &QPushButton::clicked, this, &QWidget::close);
-    layout->addLayout(bottoni);
-
-    auto *griglie = new QHBoxLayout;
-    auto *sinistra = new QVBoxLayout;
+QVBoxLayout *TStRitAcForm::costruisciFornitori() {
+    auto *fornitori = new QVBoxLayout;
     m_grigliaFornitori = new GrigliaStampe(this);
     m_grigliaFornitori->setObjectName("DBGridLisFor");
     m_grigliaFornitori->collega(&m_situazione.Fornitori());
@@ -168,26 +120,13 @@ TStRitAcForm::TStRitAcForm(QWidget *owner, TDataModuleBrinaPX &dataModule, const
     m_grigliaFornitori->installEventFilter(this);
     connect(m_grigliaFornitori, &QAbstractItemView::doubleClicked, this,
             [this] { EseguiAzione([this] { InvertiFornitoreCorrente(); }); });
-    sinistra->addWidget(m_grigliaFornitori, 1);
+    fornitori->addWidget(m_grigliaFornitori, 1);
     auto *selezione = new QHBoxLayout;
-    connect(Bottone(this, "ButtonSelezionaTutti", "Seleziona &tutti", selezione), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonSelezionaTuttiClick(); }); });
-    connect(Bottone(this, "ButtonDeselezionaTutti", "&Deseleziona tutti", selezione), &QPushButton::clicked, this,
-            [this] { EseguiAzione([this] { ButtonDeselezionaTuttiClick(); }); });
-    sinistra->addLayout(selezione);
-    griglie->addLayout(sinistra, 1);
-    m_grigliaSituazione = new GrigliaStampe(this);
-    m_grigliaSituazione->setObjectName("DBGridStRitAc");
-    m_grigliaSituazione->collega(&m_situazione.Situazione());
-    impostaGrigliaSituazione();
-    griglie->addWidget(m_grigliaSituazione, 3);
-    layout->addLayout(griglie, 1);
-
-    resize(1009, 619);
-    ui::closeOnEscape(this);
-    TTabXForm &store = dataModule.TabX();
-    RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::StRitAc),
-                        store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
+    Comando(this, "ButtonSelezionaTutti", "Seleziona &tutti", selezione, [this] { ButtonSelezionaTuttiClick(); });
+    Comando(this, "ButtonDeselezionaTutti", "&Deseleziona tutti", selezione,
+            [this] { ButtonDeselezionaTuttiClick(); });
+    fornitori->addLayout(selezione);
+    return fornitori;
 }
 
 TStRitAcForm::~TStRitAcForm() = default;
@@ -195,8 +134,8 @@ TStRitAcForm::~TStRitAcForm() = default;
 void TStRitAcForm::impostaGrigliaSituazione() {
     std::vector<ColonnaGriglia> colonne;
     for (const tables::FieldDef &f : StrutturaStRitAc().fields) {
-        if (tra(kNascosti, f.name)) continue;
-        colonne.push_back({f.name, "", 0, tra(kImporti, f.name) ? ",0.00" : ""});
+        if (nascosto(f.name)) continue;
+        colonne.push_back({f.name, "", 0, ImportoDellaSituazione(f.name)});
     }
     m_grigliaSituazione->impostaColonne(colonne);
 }

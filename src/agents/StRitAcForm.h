@@ -7,32 +7,20 @@
 #include "agents/ProceduraStampa.h"
 #include "common/Clock.h"
 
-#include <QDialog>
 #include <QWidget>
 
 #include <optional>
 
 class QCheckBox;
-class QLineEdit;
+class QHBoxLayout;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace bpx {
 
 class TDataModuleBrinaPX;
 class GrigliaStampe;
 class CampoData;
-
-// The new-row dialog of the statements.
-class TNew2Form : public QDialog {
-    Q_OBJECT
-public:
-    TNew2Form(QWidget *owner, const std::string &ditta);
-    RigaSituazione Riga() const;
-    int exec() override;   // 1 "OK", 2 "Cancel" or closed
-
-private:
-    QLineEdit *campo(const char *nome) const;
-};
 
 class TStRitAcForm : public QWidget {
     Q_OBJECT
@@ -63,6 +51,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The steps of the building: dates, report choice and their commands; the supplier grid with the
+    // selection's commands.
+    QHBoxLayout *costruisciTestata();
+    QVBoxLayout *costruisciFornitori();
     // The date check: the period, or nullopt after the message (error boxes when erroriInBox).
     std::optional<PeriodoPagamenti> controllaDate(bool erroriInBox);
     void impostaGrigliaSituazione();

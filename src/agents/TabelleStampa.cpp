@@ -54,6 +54,16 @@ tables::TableDef StrutturaLisFor() {
     return d;
 }
 
+bool ImportoDellaSituazione(const std::string &campo) {
+    static const char *const importi[] = {"Compensi",          "Rimborsi",        "Iva",
+                                          "TotaleFattura",     "AltreSommeNonSogg", "ImponibileIrpef",
+                                          "ImportoRitenuta",   "CompensoNetto",   "ImportoDaPagare",
+                                          "ImportoEnasarco"};
+    for (const char *importo : importi)
+        if (campo == importo) return true;
+    return false;
+}
+
 std::string PreparaTabellaLavoro(tables::Table &tabella, const tables::TableDef &def) {
     makeDirectories(tabella.directory());
     const std::string risposta = VerificaTabellaLibera(tabella);

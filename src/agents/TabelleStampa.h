@@ -16,6 +16,10 @@ tables::TableDef StrutturaFornEna();
 tables::TableDef StrutturaStRitAc();
 tables::TableDef StrutturaLisFor();
 
+// The amounts among the fields of STRITAC.DB (the others are dates, rates and texts): shown, copied
+// and typed as amounts of the letters.
+bool ImportoDellaSituazione(const std::string &campo);
+
 // Free-table rule; a free table (or a numbered copy left by an earlier run) is deleted, then the table
 // is created with def (folder first) and opened. Returns the rule's answer.
 std::string PreparaTabellaLavoro(tables::Table &tabella, const tables::TableDef &def);

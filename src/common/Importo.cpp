@@ -59,15 +59,15 @@ bool Importo::operator==(const Importo &altro) const {
     return UnitaA(d) == altro.UnitaA(d);
 }
 
+bool Importo::UgualeA(double memorizzato) const {
+    return std::fabs(Arrotonda(5, Valore() - memorizzato)) < Tolleranza();
+}
+
 std::strong_ordering Importo::operator<=>(const Importo &altro) const {
     const int d = std::max(m_decimali, altro.m_decimali);
     return UnitaA(d) <=> altro.UnitaA(d);
 }
 
-std::string Importo::Italiano() const {
-    if (m_decimali == 0) return formatNumber(Valore(), ",0");
-    if (m_decimali == 2) return formatNumber(Valore(), ",0.00");
-    return formatFloat(Valore());
-}
+std::string Importo::Italiano() const { return formatAmount(Valore(), m_decimali); }
 
 } // namespace bpx

@@ -42,9 +42,12 @@ public:
 
     // Equal to the last decimal: their difference is below the tolerance.
     bool operator==(const Importo &altro) const;
+    // Against a float as a table stores it, not rounded (an invoice's amount to be paid): equal when
+    // their difference, taken to 5 decimals, is below this amount's tolerance.
+    bool UgualeA(double memorizzato) const;
     std::strong_ordering operator<=>(const Importo &altro) const;
 
-    // "1.234,56" (",0.00"), "1.235" in lire (",0").
+    // The grids' amount form (formatAmount): "1.234,56", "1.235" in lire, "0,00" for zero.
     std::string Italiano() const;
 
 private:

@@ -62,7 +62,7 @@ RegistrazioniScritte LeggiRegistrazioni(TDataModuleBrinaPX &dm, long long primoC
         const long long codice = std::llround(testate.fieldByName("CodiceInterno").asFloat());
         movimenti.setRange({tables::Value{static_cast<double>(codice)}}, {tables::Value{static_cast<double>(codice)}});
         for (; !movimenti.eof(); movimenti.next()) ++esito.righe;
-        if (DeterminaSquadratura(saldo, codice) != 0) esito.squadrate.push_back(codice);
+        if (!DeterminaSquadratura(saldo, codice).Nullo()) esito.squadrate.push_back(codice);
     }
     return esito;
 }

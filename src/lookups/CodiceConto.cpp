@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace bpx {
 
 namespace {
@@ -64,13 +66,23 @@ CodiceConto::CodiceConto(std::string mastro, std::string conto, std::string sott
 
 std::optional<CodiceConto> CodiceConto::Leggi(const std::string &testo) {
     const QString t = QString::fromStdString(testo);
-    constexpr int kFineConto = LarghezzaMastro + LarghezzaConto;
-    if (t.size() != LarghezzaMastro && t.size() != kFineConto && t.size() != LunghezzaCodiceSottoconto)
+    if (t.size() != LarghezzaMastro && t.size() != LarghezzaMastro + LarghezzaConto &&
+        t.size() != LunghezzaCodiceSottoconto)
         return std::nullopt;
     for (QChar c : t)
         if (c.isSpace() || c == QChar('.') || c == QChar('*')) return std::nullopt;
-    return CodiceConto(t.left(LarghezzaMastro).toStdString(), t.mid(LarghezzaMastro, LarghezzaConto).toStdString(),
-                       t.mid(kFineConto).toStdString());
+    return ComeScritto(testo);
+}
+
+CodiceConto CodiceConto::ComeScritto(const std::string &testo) {
+    const QString t = QString::fromStdString(testo);
+    CodiceConto codice(t.left(LarghezzaMastro).toStdString(), t.mid(LarghezzaMastro, LarghezzaConto).toStdString(),
+                       t.mid(LarghezzaMastro + LarghezzaConto).toStdString());
+    // A text that is not UTF-8 would not come back from QString as it was: it is cut by bytes instead.
+    if (codice.Testo() != testo)
+        codice = CodiceConto(testo.substr(0, LarghezzaMastro), testo.substr(std::min<size_t>(testo.size(), LarghezzaMastro), LarghezzaConto),
+                             testo.substr(std::min<size_t>(testo.size(), LarghezzaMastro + LarghezzaConto)));
+    return codice;
 }
 
 std::optional<LivelloConto> CodiceConto::Livello() const {

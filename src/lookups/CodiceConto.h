@@ -34,6 +34,10 @@ public:
     // length, and for a text holding a blank, a dot or an asterisk (what NormConto shows for a level
     // the chart does not have is not a code).
     static std::optional<CodiceConto> Leggi(const std::string &testo);
+    // A code as a table or a user wrote it, not yet brought into the chart's form ("1.5.23", "01005000023",
+    // an empty field): cut by position (group 2, account 3, the rest), so that Testo() gives it back
+    // unchanged and Normalizza reads it as it was typed. This is how account fields enter posting.
+    static CodiceConto ComeScritto(const std::string &testo);
 
     const std::string &Mastro() const { return m_mastro; }
     const std::string &Conto() const { return m_conto; }

@@ -6,7 +6,6 @@
 // error's text.
 #include "posting/AnalisiFatture.h"
 
-#include "common/Arrotonda.h"
 #include "common/Errors.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
@@ -22,7 +21,6 @@
 #include <QString>
 
 #include <cctype>
-#include <cmath>
 
 namespace bpx {
 
@@ -268,7 +266,6 @@ LetturaFattura &AnalisiFatture::Lettura() {
 
 void AnalisiFatture::Elabora(const ParametriContabilizzazione &p, TContabilizzaFattura &motore,
                              const TestataFattura &f) {
-    m_tolleranza = m_impostazioni.Tolleranza(f.dataDocumento);
     m_prefisso = std::string(m_acquisti ? "\r\nFt. car. del " : "\r\nFt. del ") + f.dataDocumento.toItalian() +
                  " N° " + f.nDocumento + (m_acquisti ? " fornitore: " : " cliente: ") + f.codicePersona +
                  " irregolarità in ";
@@ -390,7 +387,7 @@ void AnalisiFatture::ControlloRate(const TestataFattura &f, const std::vector<Ra
 bool AnalisiFatture::ControlloTotaleRate(const TestataFattura &f, const Importo &totaleRate) {
     m_lista->fieldByName(lf::kTotaleRate).setFloat(totaleRate.Valore());
     // Against the amount to be paid as stored (not rounded), as the product compares them.
-    if (std::fabs(Arrotonda(5, totaleRate.Valore() - f.totNettoDaPagare)) < m_tolleranza) return false;
+    if (totaleRate.UgualeA(f.totNettoDaPagare)) return false;
     Irregolarita("Totale rate");
     return true;
 }
@@ -507,17 +504,18 @@ void AnalisiFatture::ControlloCausaleContabile(const std::string &causaleTesto, 
         return;
     }
     // The VAT slot: the first slot of type 2, 4 or 5 gives the VAT lines their account and side.
-    std::string conto, lato;
+    CodiceConto conto;
+    std::string lato;
     for (int n = 1; n <= 7; ++n) {
         const long long t = m_causali->fieldByName("TipoImporto" + std::to_string(n)).asInteger();
         if (t == 2 || t == 4 || t == 5) {
-            conto = trim(m_causali->fieldByName("Conto" + std::to_string(n)).asString());
+            conto = CodiceConto::ComeScritto(trim(m_causali->fieldByName("Conto" + std::to_string(n)).asString()));
             lato = trim(m_causali->fieldByName("DA" + std::to_string(n)).asString());
             break;
         }
     }
     const bool registroIva = !m_causali->fieldByName("NRegistroIva").isNull();
-    if ((lato.empty() || (f.totaleIva > 0.01 && conto.empty())) && registroIva)
+    if ((lato.empty() || (f.totaleIva > 0.01 && conto.Vuoto())) && registroIva)
         Irregolarita(std::string("Tipo documento - ") + "Causale contabilizzazione con dati incompleti " + sezioneIva);
 }
 
@@ -532,8 +530,8 @@ void AnalisiFatture::ControlloPersona(const TestataFattura &f, long long movimen
         return;
     }
     ScriviTesto(lf::kRagSoc, persona.descrizione);
-    auto controlla = [&](const std::string &conto, const std::string &parole) {
-        if (conto.empty() || !InPConti(conto)) Irregolarita(parole);
+    auto controlla = [&](const CodiceConto &conto, const std::string &parole) {
+        if (conto.Vuoto() || !InPConti(conto)) Irregolarita(parole);
     };
     controlla(persona.conto, std::string("conto associato al ") + chi);
     if (movimentaCPartita == 1) controlla(persona.contropartita, std::string("contropartita associata al ") + chi);
@@ -605,7 +603,7 @@ void AnalisiFatture::ControlloContiRighe(const TestataFattura &f) {
         for (; !q.eof(); q.next()) {
             if (q.fieldByName("IMPORTO").asFloat() == 0) continue;
             const std::string conto = Testo(q, "CONTO");
-            if (conto != "DEFAULT" && (conto.empty() || !InPConti(conto))) errate = true;
+            if (conto != "DEFAULT" && (conto.empty() || !InPConti(CodiceConto::ComeScritto(conto)))) errate = true;
         }
     }
     if (errate) Irregolarita("conti associati alle righe documento");
@@ -674,8 +672,8 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
         if (!q.eof()) {
             p.trovata = true;
             p.descrizione = Testo(q, "DESCRIZIONESINTETICA");
-            p.conto = Testo(q, "CONTO");
-            p.contropartita = Testo(q, "CONTROPARTITAABITUALE");
+            p.conto = CodiceConto::ComeScritto(Testo(q, "CONTO"));
+            p.contropartita = CodiceConto::ComeScritto(Testo(q, "CONTROPARTITAABITUALE"));
         }
     }
     m_persone.emplace(codice, p);
@@ -684,6 +682,6 @@ AnalisiFatture::PersonaLetta AnalisiFatture::LeggiPersona(const std::string &cod
 
 bool AnalisiFatture::InCausali(long long codice) { return m_causali->findKey({Value{codice}}); }
 
-bool AnalisiFatture::InPConti(const std::string &conto) { return m_pconti->findKey({Value{conto}}); }
+bool AnalisiFatture::InPConti(const CodiceConto &conto) { return m_pconti->findKey({Value{conto.Testo()}}); }
 
 } // namespace bpx

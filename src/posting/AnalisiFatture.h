@@ -82,7 +82,8 @@ public:
 private:
     struct PersonaLetta {
         bool trovata = false;
-        std::string descrizione, conto, contropartita;
+        std::string descrizione;
+        CodiceConto conto, contropartita;
     };
     struct Eccezioni {
         std::string causale;        // the remembered code; empty when no exception was found
@@ -153,7 +154,7 @@ private:
     bool InCausali(long long codice);
     // The MovimentaCPartita flag of a reason code; 0 for an unknown code.
     long long MovimentaCPartita(const std::string &causaleContabile);
-    bool InPConti(const std::string &conto);
+    bool InPConti(const CodiceConto &conto);
     LetturaFattura &Lettura();
 
     TDataModuleBrinaPX &m_dataModule;
@@ -170,7 +171,6 @@ private:
     // The invoice being examined.
     std::string m_prefisso;
     bool m_errore = false;
-    double m_tolleranza = 0.01;
     bool m_totaleRateSegnalato = false;
     std::optional<Protocollo> m_protocollo;   // the protocol the invoice being examined would take
     // Read once per analysis.

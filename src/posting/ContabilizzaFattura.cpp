@@ -6,8 +6,8 @@
 // a refused invoice leaves nothing behind.
 #include "posting/ContabilizzaFattura.h"
 
-#include "common/Arrotonda.h"
 #include "common/Errors.h"
+#include "common/Importo.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "lookups/CodiceConto.h"
@@ -26,8 +26,6 @@ namespace bpx {
 using tables::Value;
 
 namespace {
-
-constexpr double kSogliaResto = 0.009;   // a remainder above this is an amount to post
 
 // The opposite of a stored side; empty for a text that names no side.
 std::string Opposto(const std::string &lato) {
@@ -48,7 +46,8 @@ std::string DescrizioneFattura(const std::string &nDocumento, const Date &dataDo
 // The parts of a reason code that posting reads.
 struct TContabilizzaFattura::CausaleContabile {
     struct Slot {
-        std::string conto, lato;
+        CodiceConto conto;
+        std::string lato;
         long long tipoImporto = 0;
     };
     Value tipoRegistroIva, nRegistroIva;
@@ -70,7 +69,7 @@ struct TContabilizzaFattura::FatturaVerificata {
     Persona persona;
     Date dataRegistrazione;
     double protocollo = 0;
-    std::vector<std::pair<std::string, double>> righe;
+    std::vector<std::pair<CodiceConto, double>> righe;
 };
 
 void ImpostaPercorsiContabili(TDataModuleBrinaPX &dataModule, const std::string &lavoroDir) {
@@ -141,7 +140,7 @@ std::optional<TContabilizzaFattura::CausaleContabile> TContabilizzaFattura::Legg
     c.daCliFor = m_causali.fieldByName("DACliFor").asString();
     for (int n = 0; n < 7; ++n) {
         const std::string k = std::to_string(n + 1);
-        c.slot[n].conto = m_causali.fieldByName("Conto" + k).asString();
+        c.slot[n].conto = CodiceConto::ComeScritto(m_causali.fieldByName("Conto" + k).asString());
         c.slot[n].lato = m_causali.fieldByName("DA" + k).asString();
         c.slot[n].tipoImporto = m_causali.fieldByName("TipoImporto" + k).asInteger();
     }
@@ -158,12 +157,12 @@ TContabilizzaFattura::Persona TContabilizzaFattura::LeggiPersona(const std::stri
     Persona p;
     if (q.eof()) return p;
     p.trovata = true;
-    p.conto = trim(q.field(0).asString());
-    p.contropartita = trim(q.field(1).asString());
+    p.conto = CodiceConto::ComeScritto(trim(q.field(0).asString()));
+    p.contropartita = CodiceConto::ComeScritto(trim(q.field(1).asString()));
     return p;
 }
 
-std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRighe(const FatturaDaContabilizzare &f) {
+std::vector<std::pair<CodiceConto, double>> TContabilizzaFattura::LeggiContiRighe(const FatturaDaContabilizzare &f) {
     firebird::Query &q = m_queryRighe;
     q.close();
     q.clearSql();
@@ -187,18 +186,19 @@ std::vector<std::pair<std::string, double>> TContabilizzaFattura::LeggiContiRigh
         if (f.Acquisto) q.setParam("CODICEFORNITORE", f.CodicePersona);
     }
     firebird::QueryGuard lettura(q);
-    std::vector<std::pair<std::string, double>> righe;
-    for (; !q.eof(); q.next()) righe.emplace_back(q.field(0).asString(), q.field(1).asFloat());
+    std::vector<std::pair<CodiceConto, double>> righe;
+    for (; !q.eof(); q.next()) righe.emplace_back(CodiceConto::ComeScritto(q.field(0).asString()), q.field(1).asFloat());
     return righe;
 }
 
-std::string TContabilizzaFattura::Normalizzato(const std::string &conto) const {
-    if (conto.empty()) return conto;
-    auto it = m_contiNormalizzati.find(conto);
-    if (it == m_contiNormalizzati.end())
-        it = m_contiNormalizzati
-                 .emplace(conto, CodiceConto::Normalizza(m_dataModule.TabX().GetV("LavoroDir"), conto).Testo())
-                 .first;
+CodiceConto TContabilizzaFattura::Normalizzato(const CodiceConto &conto) const {
+    if (conto.Vuoto()) return conto;
+    const std::string testo = conto.Testo();
+    auto it = m_contiNormalizzati.find(testo);
+    if (it == m_contiNormalizzati.end()) {
+        const ContoNormalizzato n = CodiceConto::Normalizza(m_dataModule.TabX().GetV("LavoroDir"), testo);
+        it = m_contiNormalizzati.emplace(testo, CodiceConto::ComeScritto(n.Testo())).first;
+    }
     return it->second;
 }
 
@@ -257,7 +257,7 @@ void TContabilizzaFattura::AggiungiRiga(long long codice, const Riga &riga) {
     try {
         m_pnotaMov.fieldByName("CodiceRegistrazione").setValue(Codice(codice));
         m_pnotaMov.fieldByName("NRiga").setInteger(nriga);
-        m_pnotaMov.fieldByName("Conto").setString(riga.conto);
+        m_pnotaMov.fieldByName("Conto").setString(riga.conto.Testo());
         m_pnotaMov.fieldByName("DareAvere").setString(riga.lato);
         if (riga.imponibile) m_pnotaMov.fieldByName("Imponibile").setFloat(*riga.imponibile);
         if (riga.codiceIva) m_pnotaMov.fieldByName("CodiceIva").setInteger(*riga.codiceIva);
@@ -271,7 +271,7 @@ void TContabilizzaFattura::AggiungiRiga(long long codice, const Riga &riga) {
     }
 }
 
-void TContabilizzaFattura::RigaConto(long long codice, const std::string &conto, const std::string &lato,
+void TContabilizzaFattura::RigaConto(long long codice, const CodiceConto &conto, const std::string &lato,
                                      std::optional<double> importo, const std::string &descrizione) {
     Riga r;
     r.conto = conto;
@@ -311,11 +311,11 @@ TContabilizzaFattura::VerificaFattura(const FatturaDaContabilizzare &f) {
         Errore("Contabilizzazione fallita: " + chi + " non riconosciuto");
         return std::nullopt;
     }
-    if (persona.conto.empty()) {
+    if (persona.conto.Vuoto()) {
         Errore("Contabilizzazione fallita: " + chi + " senza conto associato");
         return std::nullopt;
     }
-    if (contropartita && persona.contropartita.empty()) {
+    if (contropartita && persona.contropartita.Vuoto()) {
         Errore("Contabilizzazione fallita: " + chi + " senza contropartita");
         return std::nullopt;
     }
@@ -382,8 +382,8 @@ void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, 
     const CausaleContabile &c = v.causale;
     const bool contropartita = c.movimentaCPartita == 1;
     const bool haPersona = c.cliente == 1 || c.fornitore == 1;
-    const std::string contoPersona = haPersona ? v.persona.conto : std::string();
-    const std::string contoContropartita = haPersona ? v.persona.contropartita : std::string();
+    const CodiceConto contoPersona = haPersona ? v.persona.conto : CodiceConto();
+    const CodiceConto contoContropartita = haPersona ? v.persona.contropartita : CodiceConto();
     const std::string opposto = Opposto(c.daCliFor);
     const int decimali = m_impostazioni.Decimali(f.DataDocumento);
     double netto = f.NettoMerce, imponibile = f.TotaleImponibile, totale = f.TotaleDocumento;
@@ -391,7 +391,7 @@ void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, 
 
     auto righeCausale = [&] {
         for (const auto &s : c.slot) {
-            if (s.conto.empty() || s.tipoImporto < 1) continue;
+            if (s.conto.Vuoto() || s.tipoImporto < 1) continue;
             MovimentoCausale(s.conto, static_cast<int>(s.tipoImporto), codice, s.lato, totale, imponibile);
         }
     };
@@ -399,23 +399,27 @@ void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, 
 
     const auto &righe = v.righe;
     if (!righe.empty()) {
-        if (!contoPersona.empty()) rigaPersona();
+        if (!contoPersona.Vuoto()) rigaPersona();
         else righeCausale();
+        // What the row accounts leave of each amount, rounded to the document's decimals at every row; a
+        // remainder is posted only when it is an amount of the document.
+        auto resto = [decimali](double importo, double somma) { return Importo(importo - somma, decimali).Valore(); };
         for (const auto &[conto, somma] : righe) {
-            netto = Arrotonda(decimali, netto - somma);
-            imponibile = Arrotonda(decimali, imponibile - somma);
-            totale = Arrotonda(decimali, totale - somma);
-            if (m_importoTipo1) m_importoTipo1 = Arrotonda(decimali, *m_importoTipo1 - somma);
+            netto = resto(netto, somma);
+            imponibile = resto(imponibile, somma);
+            totale = resto(totale, somma);
+            if (m_importoTipo1) m_importoTipo1 = resto(*m_importoTipo1, somma);
         }
-        if (contropartita && !contoContropartita.empty()) {
-            if (netto > kSogliaResto) RigaConto(codice, Normalizzato(contoContropartita), opposto, netto);
-        } else if (imponibile > kSogliaResto) {
+        if (contropartita && !contoContropartita.Vuoto()) {
+            if (Importo(netto, decimali).Positivo())
+                RigaConto(codice, Normalizzato(contoContropartita), opposto, netto);
+        } else if (Importo(imponibile, decimali).Positivo()) {
             righeCausale();
         }
         for (const auto &[conto, somma] : righe) RigaConto(codice, conto, opposto, somma);
-    } else if (!contoPersona.empty()) {
+    } else if (!contoPersona.Vuoto()) {
         rigaPersona();
-        if (contropartita && !contoContropartita.empty())
+        if (contropartita && !contoContropartita.Vuoto())
             RigaConto(codice, Normalizzato(contoContropartita), opposto, netto);
         else
             righeCausale();
@@ -424,7 +428,7 @@ void TContabilizzaFattura::ScriviRigheFattura(const FatturaDaContabilizzare &f, 
     }
 }
 
-void TContabilizzaFattura::MovimentoCausale(const std::string &conto, int tipoImporto, long long codice,
+void TContabilizzaFattura::MovimentoCausale(const CodiceConto &conto, int tipoImporto, long long codice,
                                             const std::string &lato, double totaleDocumento,
                                             double totaleImponibile) {
     switch (tipoImporto) {
@@ -449,14 +453,14 @@ void TContabilizzaFattura::GeneraMovimentoIva(int causale, int codiceIva, long l
         return;
     }
     const CausaleContabile::Slot *slot = c->SlotIva();
-    const std::string conto = slot ? slot->conto : std::string();
+    const CodiceConto conto = slot ? slot->conto : CodiceConto();
     const std::string lato = slot ? slot->lato : std::string();
-    if (lato.empty() || (imposta > 0 && conto.empty())) {
+    if (lato.empty() || (imposta > 0 && conto.Vuoto())) {
         Errore("Contabilizzazione errata: causale incompleta nella specifica conto e segno sez. iva");
         return;
     }
     Riga r;
-    r.conto = imposta > 0 ? conto : std::string();
+    r.conto = imposta > 0 ? conto : CodiceConto();
     r.lato = lato;
     r.imponibile = imponibile;
     r.codiceIva = codiceIva;
@@ -488,12 +492,12 @@ void TContabilizzaFattura::GeneraMovimentoIvaEsArt15(int causale, long long codi
     AggiungiRiga(codice, r);
 }
 
-void TContabilizzaFattura::MovimentoSpesa(const std::string &conto, const std::string &lato, long long codice,
+void TContabilizzaFattura::MovimentoSpesa(const CodiceConto &conto, const std::string &lato, long long codice,
                                           double importo) {
     RigaConto(codice, Normalizzato(conto), lato, importo);
 }
 
-void TContabilizzaFattura::MovimentiRitAcc(const std::string &conto, const std::string &lato, long long codice,
+void TContabilizzaFattura::MovimentiRitAcc(const CodiceConto &conto, const std::string &lato, long long codice,
                                            double importo, const std::string &persona, bool acquisto) {
     // The party's line takes the other side; a side that names none counts as avere, so the party gets dare.
     const std::string secondo = Sigla(Opposta(LeggiSezione(lato).value_or(Sezione::Avere)));
@@ -503,7 +507,7 @@ void TContabilizzaFattura::MovimentiRitAcc(const std::string &conto, const std::
         Errore(std::string("Errore contabilizzazione: ") + (acquisto ? "fornitore" : "cliente") + " non riconosciuto");
         return;
     }
-    if (p.conto.empty()) {
+    if (p.conto.Vuoto()) {
         Errore("Errore contabilizzazione: cliente senza conto associato");
         return;
     }
@@ -514,7 +518,7 @@ long long TContabilizzaFattura::GiroInCassaEffetti(int causale, const std::strin
                                                    double importo, const std::string &persona,
                                                    GenereFattura genere) {
     // The customer remembered for the bills is that of this transfer only.
-    m_contoEffetti.clear();
+    m_contoEffetti = CodiceConto();
     m_latoEffetti.clear();
     if (genere == GenereFattura::Sconosciuto) {
         Errore("Giro in cassa effetti fallito: non riconosciuta fattura o nota di accredito");
@@ -525,7 +529,7 @@ long long TContabilizzaFattura::GiroInCassaEffetti(int causale, const std::strin
         Errore("Giro in cassa effetti fallito: causale sconosciuta");
         return -1;
     }
-    std::string conto;
+    CodiceConto conto;
     if (c->fornitore == 1) {
         const Persona p = LeggiPersona(persona, true);
         if (!p.trovata) {
@@ -563,7 +567,7 @@ long long TContabilizzaFattura::GiroInCassaEffetti(int causale, const std::strin
     }
     RegistraTestata();
 
-    if (!conto.empty()) {
+    if (!conto.Vuoto()) {
         conto = Normalizzato(conto);
         if (m_impostazioni.EffettiCliMultipli > 0) {
             m_contoEffetti = conto;
@@ -586,7 +590,7 @@ void TContabilizzaFattura::GeneraMovimentoEffetto(int causale, const std::string
         RigaConto(codice, m_contoEffetti, m_latoEffetti, importo,
                   m_impostazioni.EffettiCliConScad > 0 ? descrizione : std::string());
     RigaConto(codice, c->slot[0].conto, c->slot[0].lato, importo, descrizione);
-    if (!c->slot[1].conto.empty()) RigaConto(codice, c->slot[1].conto, c->slot[1].lato, importo, descrizione);
+    if (!c->slot[1].conto.Vuoto()) RigaConto(codice, c->slot[1].conto, c->slot[1].lato, importo, descrizione);
 }
 
 long long TContabilizzaFattura::OttieniNRegistrazione(long long codice) {
@@ -679,7 +683,7 @@ EsitoSommeRata TContabilizzaFattura::CheckSommeRata(tables::Table &scadenze, dou
     return EsitoSommeRata::Membro;
 }
 
-double DeterminaSquadratura(tables::Table &righe, long long codice) {
+Importo DeterminaSquadratura(tables::Table &righe, long long codice) {
     righe.setRange({Codice(codice)}, {Codice(codice)});
     double saldo = 0;
     for (; !righe.eof(); righe.next()) {
@@ -689,10 +693,11 @@ double DeterminaSquadratura(tables::Table &righe, long long codice) {
         if (lato == Sezione::Dare) saldo += importo;
         else if (lato == Sezione::Avere) saldo -= importo;
     }
-    return Arrotonda(5, saldo);
+    // The lines' floats are summed as stored; the sum is measured to 5 decimals, finer than any document.
+    return Importo(saldo, 5);
 }
 
-double TContabilizzaFattura::DeterminaSquadratura(long long codice) {
+Importo TContabilizzaFattura::DeterminaSquadratura(long long codice) {
     return bpx::DeterminaSquadratura(m_righeSaldo, codice);
 }
 

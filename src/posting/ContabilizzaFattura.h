@@ -3,9 +3,13 @@
 // a time (an invoice entry with its lines, expense, withholding and VAT lines, a bills-transfer entry
 // with its bills). It knows nothing of windows: messages go through the box service, and the batch run
 // decides which operations to call with which amounts. Every line is stored when it is appended; the
-// balance of an entry is measured in one place, DeterminaSquadratura.
+// balance of an entry is measured in one place, DeterminaSquadratura. Accounts travel as CodiceConto, as
+// their tables wrote them (CodiceConto::ComeScritto); the engine brings into the chart's form the ones the
+// product normalises, and a line's account becomes text only when the line is stored.
 #pragma once
 #include "common/Date.h"
+#include "common/Importo.h"
+#include "lookups/CodiceConto.h"
 #include "posting/BloccoPrimaNota.h"
 #include "posting/GenereFattura.h"
 #include "posting/ImpostazioniDitta.h"
@@ -96,12 +100,14 @@ public:
     // lines. Returns the entry's CodiceInterno, or -1 with a message and nothing written.
     long long InserisciFattura(const FatturaDaContabilizzare &fattura);
     // One line for a reason-code slot: types 1, 3 and 6 write an account line, the others nothing.
-    void MovimentoCausale(const std::string &conto, int tipoImporto, long long codice, const std::string &lato,
+    void MovimentoCausale(const CodiceConto &conto, int tipoImporto, long long codice, const std::string &lato,
                           double totaleDocumento, double totaleImponibile);
     void GeneraMovimentoIva(int causale, int codiceIva, long long codice, double imponibile, double imposta);
     void GeneraMovimentoIvaEsArt15(int causale, long long codice, double importo);
-    void MovimentoSpesa(const std::string &conto, const std::string &lato, long long codice, double importo);
-    void MovimentiRitAcc(const std::string &conto, const std::string &lato, long long codice, double importo,
+    // The accounts of these two are normalised against the chart; the party's account of the withholding
+    // is written as its table has it.
+    void MovimentoSpesa(const CodiceConto &conto, const std::string &lato, long long codice, double importo);
+    void MovimentiRitAcc(const CodiceConto &conto, const std::string &lato, long long codice, double importo,
                          const std::string &persona, bool acquisto);
 
     // The header of a bills-transfer entry (and its customer line unless the customer is repeated per
@@ -121,9 +127,9 @@ public:
     // The scadenze cursor stands on an instalment; importo receives the amount the result speaks of.
     static EsitoSommeRata CheckSommeRata(tables::Table &scadenze, double &importo);
 
-    // Sum of the entry's lines, debit positive and credit negative (VAT lines count their tax), rounded
-    // to 5 decimals: 0 for a balanced entry. Sides are compared exactly with "D" and "A".
-    double DeterminaSquadratura(long long codice);
+    // Sum of the entry's lines, debit positive and credit negative (VAT lines count their tax), as an
+    // amount of 5 decimals: Nullo() for a balanced entry. Sides are compared exactly with "D" and "A".
+    Importo DeterminaSquadratura(long long codice);
 
     // The invoice entry already written for this invoice (same registration day, reason code, document
     // number and date, customer or supplier), or -1: lets a run that was interrupted tell an invoice
@@ -136,7 +142,8 @@ public:
 
 private:
     struct Riga {
-        std::string conto, lato;
+        CodiceConto conto;
+        std::string lato;
         std::optional<double> imponibile;
         std::optional<long long> codiceIva;
         std::optional<double> imposta, importoTotale;
@@ -144,7 +151,7 @@ private:
     };
     struct Persona {
         bool trovata = false;
-        std::string conto, contropartita;
+        CodiceConto conto, contropartita;
     };
 
     struct CausaleContabile;
@@ -156,13 +163,15 @@ private:
     void ScriviRigheFattura(const FatturaDaContabilizzare &f, const FatturaVerificata &v, long long codice);
 
     void AggiungiRiga(long long codice, const Riga &riga);
-    void RigaConto(long long codice, const std::string &conto, const std::string &lato, std::optional<double> importo,
+    void RigaConto(long long codice, const CodiceConto &conto, const std::string &lato, std::optional<double> importo,
                    const std::string &descrizione = {});
-    std::string Normalizzato(const std::string &conto) const;
+    // The code in the chart's form, with the asterisks of a level the chart lacks (as NormConto shows
+    // it, and as the product posts it); the empty code stays empty.
+    CodiceConto Normalizzato(const CodiceConto &conto) const;
     std::optional<CausaleContabile> LeggiCausale(int causale);
     Persona LeggiPersona(const std::string &codice, bool fornitore);
     // Accounts of the invoice's rows with the sum of their amounts, in account order.
-    std::vector<std::pair<std::string, double>> LeggiContiRighe(const FatturaDaContabilizzare &f);
+    std::vector<std::pair<CodiceConto, double>> LeggiContiRighe(const FatturaDaContabilizzare &f);
     // Numbers of a new entry on that registration day: (NRegistrazione, CodiceInterno).
     std::pair<long long, long long> NuoviNumeri(const Date &dataRegistrazione);
     // Posts the header being inserted in Table1; a refused post leaves nothing behind.
@@ -181,16 +190,18 @@ private:
 
     // Accounts already normalised by this engine: NormConto opens the chart for every code, which would
     // be most of the cost of a long run; the chart does not change under a poster.
-    mutable std::unordered_map<std::string, std::string> m_contiNormalizzati;
+    mutable std::unordered_map<std::string, CodiceConto> m_contiNormalizzati;
     std::optional<ProtocolloIva> m_ultimoProtocollo;
     std::optional<double> m_importoTipo1;          // pending net goods amount for the first type-1 slot
-    std::string m_contoEffetti, m_latoEffetti;     // customer line repeated per bill
+    CodiceConto m_contoEffetti;                    // customer line repeated per bill
+    std::string m_latoEffetti;
 };
 
 // The balance of an entry measured on a cursor of PNOTAMOV (ranged on the entry by this call): the sum of
-// its lines, debit positive and credit negative (VAT lines count their tax), rounded to 5 decimals; 0
-// for a balanced entry. Sides are compared exactly with "D" and "A". Reads only: no journal lock needed.
-double DeterminaSquadratura(tables::Table &righe, long long codice);
+// its lines, debit positive and credit negative (VAT lines count their tax), as an amount of 5 decimals;
+// Nullo() for a balanced entry. Sides are compared exactly with "D" and "A". Reads only: no journal lock
+// needed.
+Importo DeterminaSquadratura(tables::Table &righe, long long codice);
 
 // The protocol number of an invoice: the protocol text read as a number, or, for "-1", the leading
 // digits of the document number ("123/A" -> 123, "A12" -> 0). Throws ConversionError for a protocol text

@@ -102,8 +102,17 @@ QWidget *TContabilizzaFattureForm::rigaConBottone(const char *nomeBottone, const
 
 void TContabilizzaFattureForm::costruisci() {
     resize(820, 620);
+    // Built top to bottom: the order of creation is the order of the Tab key.
     auto *principale = new QVBoxLayout(this);
+    principale->addLayout(costruisciFiltri());
+    principale->addLayout(costruisciScelte());
+    principale->addLayout(costruisciBottoni());
+    costruisciElenco(*principale);
+    principale->addLayout(costruisciFondo());
+    collega();
+}
 
+QLayout *TContabilizzaFattureForm::costruisciFiltri() {
     auto *filtri = new QGridLayout();
     m_comboLineaFatt = new QComboBox(this);
     m_comboLineaFatt->setObjectName("ComboLineaFatt");
@@ -129,8 +138,10 @@ void TContabilizzaFattureForm::costruisci() {
     m_rigaForFinale = rigaConBottone("ButtonForFinale", "For. Finale", m_editForFinale);
     filtri->addWidget(m_rigaForIniziale, 3, 0);
     filtri->addWidget(m_rigaForFinale, 3, 1);
-    principale->addLayout(filtri);
+    return filtri;
+}
 
+QLayout *TContabilizzaFattureForm::costruisciScelte() {
     auto *gruppi = new QHBoxLayout();
     m_radioTipoFiltro = new QGroupBox("Tipo filtro", this);
     m_radioTipoFiltro->setObjectName("RadioTipoFiltro");
@@ -148,13 +159,6 @@ void TContabilizzaFattureForm::costruisci() {
     for (int i = 0; i < 3; ++i) {
         m_tipo[i] = new QRadioButton(voci[i], m_editTipoContabilizzazione);
         lt->addWidget(m_tipo[i]);
-        connect(m_tipo[i], &QRadioButton::clicked, this, [this] {
-            try {
-                EditTipoContabilizzazioneClick();
-            } catch (const std::exception &e) {
-                ui::showError(e.what());
-            }
-        });
     }
     m_tipo[0]->setChecked(true);
     gruppi->addWidget(m_editTipoContabilizzazione);
@@ -171,8 +175,10 @@ void TContabilizzaFattureForm::costruisci() {
     label2->setObjectName("Label2");
     colonna->addWidget(label2);
     gruppi->addLayout(colonna, 1);
-    principale->addLayout(gruppi);
+    return gruppi;
+}
 
+QLayout *TContabilizzaFattureForm::costruisciBottoni() {
     auto *bottoni = new QHBoxLayout();
     auto nuovoBottone = [&](const char *nome, const char *didascalia) {
         auto *b = new QPushButton(didascalia, this);
@@ -192,17 +198,21 @@ void TContabilizzaFattureForm::costruisci() {
     m_labelTotFtElab->setObjectName("LabelTotFtElab");
     bottoni->addWidget(m_labelFtElab);
     bottoni->addWidget(m_labelTotFtElab);
-    principale->addLayout(bottoni);
+    return bottoni;
+}
 
+void TContabilizzaFattureForm::costruisciElenco(QVBoxLayout &principale) {
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName("DBGrid1");
     ui::ColumnFitter::of(m_grid);
-    principale->addWidget(m_grid, 3);
+    principale.addWidget(m_grid, 3);
     m_memoRiepilogo = new QPlainTextEdit(this);
     m_memoRiepilogo->setObjectName("MemoRiepilogo");
     m_memoRiepilogo->setReadOnly(true);
-    principale->addWidget(m_memoRiepilogo, 2);
+    principale.addWidget(m_memoRiepilogo, 2);
+}
 
+QLayout *TContabilizzaFattureForm::costruisciFondo() {
     auto *fondo = new QHBoxLayout();
     fondo->addStretch(1);
     m_buttonChiudi = new QPushButton("Ch&iudi", this);
@@ -212,8 +222,10 @@ void TContabilizzaFattureForm::costruisci() {
     // the window closes with its button or Escape.
     m_buttonChiudi->setShortcut(QKeySequence());
     fondo->addWidget(m_buttonChiudi);
-    principale->addLayout(fondo);
+    return fondo;
+}
 
+void TContabilizzaFattureForm::collega() {
     // An error that ends an action (database, table, a due date that cannot be) is shown in an error
     // box; it never leaves through the event loop.
     auto azione = [this](void (TContabilizzaFattureForm::*gestore)()) {
@@ -225,6 +237,8 @@ void TContabilizzaFattureForm::costruisci() {
             }
         };
     };
+    for (QRadioButton *tipo : m_tipo)
+        connect(tipo, &QRadioButton::clicked, this, azione(&TContabilizzaFattureForm::EditTipoContabilizzazioneClick));
     connect(m_buttonAnalizza, &QPushButton::clicked, this, azione(&TContabilizzaFattureForm::AnalizzaFattureButtonClick));
     connect(m_buttonContabilizza, &QPushButton::clicked, this,
             azione(&TContabilizzaFattureForm::ContabilizzaFattureButtonClick));
@@ -243,6 +257,14 @@ void TContabilizzaFattureForm::costruisci() {
 }
 
 void TContabilizzaFattureForm::Inizializzazione() {
+    adattaAlModo();
+    apriLista();
+    if (m_idFattura) filtriDellaFattura();
+    else elencaLinee();
+    ripristinaScelte();
+}
+
+void TContabilizzaFattureForm::adattaAlModo() {
     TTabXForm &store = m_dataModule.TabX();
     const std::string icona = joinPath(store.programDir(), "Grafica/BRINADOC.ICO");
     if (QFile::exists(qs(icona))) setWindowIcon(QIcon(qs(icona)));
@@ -265,7 +287,9 @@ void TContabilizzaFattureForm::Inizializzazione() {
     m_radioTipoFiltro->setVisible(m_acquisti);
     m_rigaForIniziale->setVisible(m_acquisti);
     m_rigaForFinale->setVisible(m_acquisti);
+}
 
+void TContabilizzaFattureForm::apriLista() {
     // Paths, firm settings, the list through the free-table rule, the tables of the checks.
     m_analisi = std::make_unique<AnalisiFatture>(m_dataModule, m_acquisti);
     m_model = new ui::TableModel(&m_analisi->Lista());
@@ -283,52 +307,58 @@ void TContabilizzaFattureForm::Inizializzazione() {
     m_grid->reloadFromTable();
     m_riepilogo.clear();
     mostraRiepilogo();
+}
 
+void TContabilizzaFattureForm::filtriDellaFattura() {
     firebird::Query &q = m_dataModule.QueryAux1();
-    if (m_idFattura) {
-        q.close();
-        q.clearSql();
-        q.addLine(std::string("SELECT DATADOCUMENTO, NDOCUMENTO, LINEA") + (m_acquisti ? ", CODICEFORNITORE" : "") +
-                  " FROM " + m_analisi->TabellaFatture());
-        q.addLine("WHERE ID = :ID");
-        q.setParam("ID", *m_idFattura);
-        // An ID longer than the column names no invoice: answered as an unknown one, not with the server's
-        // truncation error.
-        const bool puoEsistere = m_dataModule.EntraNellaColonna(m_analisi->TabellaFatture(), "ID", *m_idFattura);
-        if (puoEsistere) q.open();
-        if (puoEsistere && !q.eof()) {
-            const std::string data = q.fieldByName("DATADOCUMENTO").asString();
-            const std::string numero = trim(q.fieldByName("NDOCUMENTO").asString());
-            m_editDataIniziale->setText(qs(data));
-            m_editDataFinale->setText(qs(data));
-            m_editNumIniziale->setText(qs(numero));
-            m_editNumFinale->setText(qs(numero));
-            if (m_acquisti) {
-                const std::string fornitore = trim(q.fieldByName("CODICEFORNITORE").asString());
-                m_editForIniziale->setText(qs(fornitore));
-                m_editForFinale->setText(qs(fornitore));
-            }
-            m_comboLineaFatt->addItem(qs(trim(q.fieldByName("LINEA").asString())));
-            m_comboLineaFatt->setCurrentIndex(0);
+    q.close();
+    q.clearSql();
+    q.addLine(std::string("SELECT DATADOCUMENTO, NDOCUMENTO, LINEA") + (m_acquisti ? ", CODICEFORNITORE" : "") +
+              " FROM " + m_analisi->TabellaFatture());
+    q.addLine("WHERE ID = :ID");
+    q.setParam("ID", *m_idFattura);
+    // An ID longer than the column names no invoice: answered as an unknown one, not with the server's
+    // truncation error.
+    const bool puoEsistere = m_dataModule.EntraNellaColonna(m_analisi->TabellaFatture(), "ID", *m_idFattura);
+    if (puoEsistere) q.open();
+    if (puoEsistere && !q.eof()) {
+        const std::string data = q.fieldByName("DATADOCUMENTO").asString();
+        const std::string numero = trim(q.fieldByName("NDOCUMENTO").asString());
+        m_editDataIniziale->setText(qs(data));
+        m_editDataFinale->setText(qs(data));
+        m_editNumIniziale->setText(qs(numero));
+        m_editNumFinale->setText(qs(numero));
+        if (m_acquisti) {
+            const std::string fornitore = trim(q.fieldByName("CODICEFORNITORE").asString());
+            m_editForIniziale->setText(qs(fornitore));
+            m_editForFinale->setText(qs(fornitore));
         }
-        q.close();
-        for (QLineEdit *e : {m_editDataIniziale, m_editDataFinale, m_editNumIniziale, m_editNumFinale,
-                             m_editForIniziale, m_editForFinale})
-            e->setReadOnly(true);
-        m_radioTipoFiltro->setEnabled(false);
-    } else {
-        m_comboLineaFatt->addItem(QString());
-        q.close();
-        q.clearSql();
-        q.addLine("SELECT NOME FROM LINEE WHERE TIPO = :TIPO ORDER BY NOME");
-        q.setParam("TIPO", m_acquisti ? "FCAR" : "FT");
-        q.open();
-        for (; !q.eof(); q.next()) m_comboLineaFatt->addItem(qs(trim(q.fieldByName("NOME").asString())));
-        q.close();
-        const int ultima = m_comboLineaFatt->findText(qs(trim(store.CaricaParametro(m_acquisti ? "UltimaLineaFTCar" : "UltimaLineaFT"))));
-        if (ultima > 0) m_comboLineaFatt->setCurrentIndex(ultima);
+        m_comboLineaFatt->addItem(qs(trim(q.fieldByName("LINEA").asString())));
+        m_comboLineaFatt->setCurrentIndex(0);
     }
+    q.close();
+    for (QLineEdit *e : {m_editDataIniziale, m_editDataFinale, m_editNumIniziale, m_editNumFinale, m_editForIniziale,
+                         m_editForFinale})
+        e->setReadOnly(true);
+    m_radioTipoFiltro->setEnabled(false);
+}
 
+void TContabilizzaFattureForm::elencaLinee() {
+    firebird::Query &q = m_dataModule.QueryAux1();
+    m_comboLineaFatt->addItem(QString());
+    q.close();
+    q.clearSql();
+    q.addLine("SELECT NOME FROM LINEE WHERE TIPO = :TIPO ORDER BY NOME");
+    q.setParam("TIPO", m_acquisti ? "FCAR" : "FT");
+    q.open();
+    for (; !q.eof(); q.next()) m_comboLineaFatt->addItem(qs(trim(q.fieldByName("NOME").asString())));
+    q.close();
+    const std::string ultima = m_dataModule.TabX().CaricaParametro(m_acquisti ? "UltimaLineaFTCar" : "UltimaLineaFT");
+    const int indice = m_comboLineaFatt->findText(qs(trim(ultima)));
+    if (indice > 0) m_comboLineaFatt->setCurrentIndex(indice);
+}
+
+void TContabilizzaFattureForm::ripristinaScelte() {
     if (m_acquisti) {
         const int tipo = static_cast<int>(
             parseInteger(trim(m_dataModule.ValoreTabX("ContFtTipoContabilizzazione", true))).value_or(0));
@@ -344,6 +374,7 @@ void TContabilizzaFattureForm::Inizializzazione() {
     }
     m_buttonContabilizza->setEnabled(static_cast<bool>(m_esecuzione));
 
+    TTabXForm &store = m_dataModule.TabX();
     RipristinaPosizione(this, store.GetNumUser(), static_cast<int>(TDataModuleBrinaPX::Situazione::ContabilizzaFatture),
                         store.IBDatabase1(), TDataModuleBrinaPX::CodiceProgetto);
 }

@@ -16,10 +16,12 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace bpx {
 
@@ -69,7 +71,21 @@ protected:
     void reject() override;
 
 private:
+    // The window's controls, group by group as they stand from top to bottom, and their connections.
     void costruisci();
+    QLayout *costruisciFiltri();
+    QLayout *costruisciScelte();
+    QLayout *costruisciBottoni();
+    void costruisciElenco(QVBoxLayout &principale);
+    QLayout *costruisciFondo();
+    void collega();
+    // The steps of Inizializzazione: the captions of the mode, the list under its grid, the filters of
+    // the one invoice (locked) or the lines to choose from, the choices of the last time.
+    void adattaAlModo();
+    void apriLista();
+    void filtriDellaFattura();
+    void elencaLinee();
+    void ripristinaScelte();
     void FormClose();
     void mostraRiepilogo();
     void mostraConteggio(long long n);

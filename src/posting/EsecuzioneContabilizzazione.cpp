@@ -106,7 +106,6 @@ private:
     std::unique_ptr<LetturaFattura> m_lettura;
     std::unique_ptr<NotaContabilizzazione> m_nota;
     tables::Table m_righe;
-    double m_tolleranza = 0.01;
     bool m_fatturaInCorso = false;
 };
 
@@ -180,7 +179,6 @@ void Esecuzione::Esegui(tables::Table &lista, const EsecuzioneContabilizzazione:
             if (ui::interruptRequested())
                 throw ArrestoEsecuzione{"Contabilizzazione interrotta su richiesta dopo " + std::to_string(esaminate) +
                                         " fatture esaminate su " + std::to_string(m_esito.Elencate)};
-            m_tolleranza = m_imp.Tolleranza(r.dataDocumento);
             if (!r.status.empty()) {
                 ++m_esito.Rifiutate;
             } else {
@@ -368,7 +366,7 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
         throw ArrestoEsecuzione{testo};
     }
     auto importo = [&](double x) { return Importo::DelDocumento(x, f.dataDocumento); };
-    auto spesa = [&](const std::string &conto, const std::string &lato, double valore) {
+    auto spesa = [&](const CodiceConto &conto, const std::string &lato, double valore) {
         const Importo i = importo(valore);
         if (i.Positivo()) m.MovimentoSpesa(conto, lato, codice, i.Valore());
     };
@@ -378,7 +376,7 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
     spesa(t.art15AConto, t.art15ADa, f.art15A);
     spesa(t.art15BConto, t.art15BDa, f.art15B);
     const Importo ritenuta = importo(f.ritAcc);
-    if (ritenuta.Positivo() && !t.ritenutaConto.empty() && !t.ritenutaDa.empty())
+    if (ritenuta.Positivo() && !t.ritenutaConto.Vuoto() && !t.ritenutaDa.empty())
         m.MovimentiRitAcc(t.ritenutaConto, t.ritenutaDa, codice, ritenuta.Valore(), f.codicePersona, m_par.Acquisti);
     if (m_imp.ContropartitaInRighe()) {
         const Importo sconto = importo(f.totaleMerce) - importo(d.NettoMerce);
@@ -403,11 +401,11 @@ long long Esecuzione::RegistraFattura(const RecordLista &r, const TestataFattura
 // An entry with lines that balance.
 bool Esecuzione::RegistrazioneIntera(long long codice) {
     m_righe.setRange({Value{static_cast<double>(codice)}}, {Value{static_cast<double>(codice)}});
-    return !m_righe.isEmpty() && m_motore->DeterminaSquadratura(codice) == 0;
+    return !m_righe.isEmpty() && m_motore->DeterminaSquadratura(codice).Nullo();
 }
 
 void Esecuzione::ControllaSaldo(long long codice, const RecordLista &r) {
-    if (m_motore->DeterminaSquadratura(codice) == 0) return;
+    if (m_motore->DeterminaSquadratura(codice).Nullo()) return;
     m_esito.Squadrate.push_back(codice);
     const std::string testo = "Errore di squadratura nella registrazione con cod.int: " + std::to_string(codice) +
                               (m_par.Acquisti ? ", della fattura di carico n° " : ", della fattura n° ") + r.nDocumento +

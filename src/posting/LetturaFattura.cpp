@@ -109,22 +109,23 @@ const TipoDocumentoContabile *LetturaFattura::TipoDocumento(const std::string &t
             if (!q.eof()) {
                 TipoDocumentoContabile t;
                 auto s = [&](const char *c) { return Testo(q, c); };
+                auto conto = [&](const char *c) { return CodiceConto::ComeScritto(Testo(q, c)); };
                 t.causaleContabile = s("CAUSALECONTABILE");
                 t.fatturaNotaCredito = s("FATTURANOTACREDITO");
                 t.causaleGiro = s("CAUSALEGIROCASSAEFFETTI");
-                t.speseBancarieConto = s("SPESEBANCARIECONTO");
+                t.speseBancarieConto = conto("SPESEBANCARIECONTO");
                 t.speseBancarieDa = s("SPESEBANCARIEDA");
-                t.trasportoConto = s("SPESETRASPORTOCONTO");
+                t.trasportoConto = conto("SPESETRASPORTOCONTO");
                 t.trasportoDa = s("SPESETRASPORTODA");
-                t.imballoConto = s("SPESEIMBALLOCONTO");
+                t.imballoConto = conto("SPESEIMBALLOCONTO");
                 t.imballoDa = s("SPESEIMBALLODA");
-                t.art15AConto = s("ARTICOLO15ACONTO");
+                t.art15AConto = conto("ARTICOLO15ACONTO");
                 t.art15ADa = s("ARTICOLO15ADA");
-                t.art15BConto = s("ARTICOLO15BCONTO");
+                t.art15BConto = conto("ARTICOLO15BCONTO");
                 t.art15BDa = s("ARTICOLO15BDA");
-                t.ritenutaConto = s("RITENUTADACCCONTO");
+                t.ritenutaConto = conto("RITENUTADACCCONTO");
                 t.ritenutaDa = s("RITENUTADACCDA");
-                t.scontoConto = s("SCSUTOTMERCECONTO");
+                t.scontoConto = conto("SCSUTOTMERCECONTO");
                 t.scontoDa = s("SCSUTOTMERCEDA");
                 letto = t;
             }

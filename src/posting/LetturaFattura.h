@@ -8,6 +8,7 @@
 #pragma once
 #include "common/Date.h"
 #include "common/Importo.h"
+#include "lookups/CodiceConto.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/tables/Table.h"
 #include "posting/ContabilizzaFattura.h"
@@ -24,11 +25,11 @@ namespace bpx {
 
 class TDataModuleBrinaPX;
 
-// A row of TIPIDOC as posting reads it; texts trimmed.
+// A row of TIPIDOC as posting reads it; texts trimmed, accounts as the table wrote them.
 struct TipoDocumentoContabile {
     std::string causaleContabile, fatturaNotaCredito, causaleGiro;
-    std::string speseBancarieConto, speseBancarieDa, trasportoConto, trasportoDa, imballoConto, imballoDa;
-    std::string art15AConto, art15ADa, art15BConto, art15BDa, ritenutaConto, ritenutaDa, scontoConto, scontoDa;
+    CodiceConto speseBancarieConto, trasportoConto, imballoConto, art15AConto, art15BConto, ritenutaConto, scontoConto;
+    std::string speseBancarieDa, trasportoDa, imballoDa, art15ADa, art15BDa, ritenutaDa, scontoDa;
 
     GenereFattura Genere() const { return GenereDaTipoDocumento(fatturaNotaCredito); }
 };

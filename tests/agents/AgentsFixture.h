@@ -66,8 +66,23 @@ protected:
         }
     }
 
+    // The demo installation serves the whole test program: suppliers a test adds go again with it.
+    void TearDown() override {
+        if (store && !aggiunti.empty()) {
+            firebird::Query q(store->IBDatabase1(), store->IBTransaction1());
+            q.addLine("DELETE FROM FORNITO WHERE CODICE = :CODICE");
+            for (const std::string &codice : aggiunti) {
+                q.setParam("CODICE", codice);
+                q.execSql();
+            }
+            store->IBTransaction1().commitRetaining();
+        }
+        LookupsFixture::TearDown();
+    }
+
     // A supplier of the company database (the name stored with "´" for apostrophes, as the product does).
     void fornitore(const std::string &codice, const std::string &ragSoc, long long causale) {
+        aggiunti.push_back(codice);
         firebird::Query q(store->IBDatabase1(), store->IBTransaction1());
         q.addLine("INSERT INTO FORNITO (CODICE, RAGSOC, INFO8, ESISTERITENUTAACC, INDIRIZZO, CITTA)");
         q.addLine("VALUES (:CODICE, :RAGSOC, :INFO8, 1, :INDIRIZZO, :CITTA)");
@@ -80,6 +95,8 @@ protected:
         store->IBTransaction1().commitRetaining();
     }
 
+private:
+    std::vector<std::string> aggiunti;
 };
 
 // The rows of an open working table, one text per row: the fields named, joined by " | ".

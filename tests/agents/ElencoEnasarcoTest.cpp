@@ -25,8 +25,9 @@ TEST(ImportoEnasarco, FiguresAndWords) {
         {-12.5, "-12,50", ""},
     };
     for (const Caso &c : casi) {
-        EXPECT_EQ(ImportoEnasarcoInCifre(c.importo), c.cifre) << c.importo;
-        EXPECT_EQ(ImportoEnasarcoInLettere(c.importo), c.lettere) << c.importo;
+        const Importo importo(c.importo, 2);
+        EXPECT_EQ(ImportoEnasarcoInCifre(importo), c.cifre) << c.importo;
+        EXPECT_EQ(ImportoEnasarcoInLettere(importo), c.lettere) << c.importo;
     }
 }
 

@@ -35,6 +35,19 @@ TEST_F(ElencoRappresentantiTest, YearCountsPaymentsFromFirstJanuaryToThirtyFirst
     EXPECT_TRUE(lines.empty()) << tutteLeRighe();
 }
 
+TEST_F(ElencoRappresentantiTest, EachInvoiceCountsWithTheAmountItsStatementShows) {
+    apriContesto();
+    // Stored with a third decimal: each invoice is 100,01 on its statement, so the letter says 200,02.
+    fatture({{"105", "10/03/2005", "01/03/2005", "F1", 100.005, 20.001},
+             {"105", "11/03/2005", "01/03/2005", "F2", 100.005, 20.001},
+             {"106", "12/03/2005", "01/03/2005", "N1", 0.1, 0.2},
+             {"106", "13/03/2005", "01/03/2005", "N2", 0.2, 0.1}});
+    ElencoRappresentanti elenco(*store, percorsi.lavoroDir, percorsi.tempDir);
+    ASSERT_TRUE(elenco.GeneraElenco("2005"));
+    EXPECT_EQ(Righe(elenco.Tabella(), {"CodiceFornitore", "ImponibileIRPEF", "ImportoRitenuta"}),
+              (std::vector<std::string>{"105 | 200,02 | 40", "106 | 0,3 | 0,3"}));
+}
+
 TEST_F(ElencoRappresentantiTest, InvalidYearWarnsAndKeepsThePreviousList) {
     apriContesto();
     fatture({{"105", "10/03/2005", "01/03/2005", "F1", 500, 115}});
@@ -56,12 +69,14 @@ TEST_F(ElencoRappresentantiTest, RowsAddedByHandTakeTheNameFromTheSuppliersAndRe
     ASSERT_TRUE(elenco.GeneraElenco("2005"));
     elenco.NuovaRiga({"106", "1.250,50", "250,10", "1040"});
     elenco.NuovaRiga({"", "10", "2", ""});
+    elenco.NuovaRiga({"", "33,333", "", ""});   // kept as the grid shows it; no amount stays empty
     EXPECT_THROW(elenco.NuovaRiga({"107", "dieci", "2", ""}), Error);
     EXPECT_THROW(elenco.NuovaRiga({"107", "10", "2", "10400"}), Error);   // longer than the field
     EXPECT_EQ(Righe(elenco.Tabella(), kColonne),
               (std::vector<std::string>{"105 | Ferri Paolo - Agente di commercio | 500 | 115 | 1038",
                                         "106 | Studio Neri Dott. Luigi - Commercialista | 1250,5 | 250,1 | 1040",
-                                        " |  | 10 | 2 | "}));
+                                        " |  | 10 | 2 | ",
+                                        " |  | 33,33 |  | "}));
 }
 
 TEST_F(ElencoRappresentantiTest, LetterVariablesSplitTheNameAndRestoreApostrophes) {

@@ -45,7 +45,7 @@ protected:
         for (int r = 0; r < m->rowCount(); ++r) {
             std::string riga;
             for (int c = 0; c < m->columnCount(); ++c)
-                riga += (c ? " | " : "") + g->delegato()->testoCella(m->index(r, c)).toStdString();
+                riga += (c ? " | " : "") + m->index(r, c).data().toString().toStdString();
             righe.push_back(riga);
         }
         return righe;

@@ -96,6 +96,21 @@ TEST_F(SituazioneRitenuteTest, RowAddedByHandIsRefusedWhenItsKeyExists) {
                                         "106 | N1 | 600 |  | 540 | 1040 | CONTO FISCALE"}));
 }
 
+TEST_F(SituazioneRitenuteTest, AmountsEnterTheStatementWithTwoDecimalsAndRatesAsTheyAre) {
+    fatture({{"105", "15/02/2005", "01/02/2005", "F1", 100.005, 20.001}});
+    SituazioneRitenute s(*store, percorsi.lavoroDir, percorsi.tempDir);
+    ASSERT_TRUE(s.GeneraSituazione(primoTrimestre(false)));
+    s.NuovaRiga({.fornitore = "105",
+                 .dataPagamento = "16/02/2005",
+                 .numeroFattura = "F9",
+                 .onorari = "1.000,004",
+                 .percRitenuta = "20,125"});
+    const std::vector<std::string> campi = {"NumeroFattura", "Compensi", "ImponibileIrpef", "PercRitenuta",
+                                            "ImportoRitenuta", "Rimborsi"};
+    EXPECT_EQ(Righe(s.Situazione(), campi), (std::vector<std::string>{"F1 | 200,01 | 100,01 |  | 20 | ",
+                                                                      "F9 | 1000 |  | 20,125 |  | "}));
+}
+
 TEST(DataUtileScadenza, WeekendsMoveToMonday) {
     const std::pair<Date, Date> casi[] = {
         {Date::fromYmd(2005, 7, 16), Date::fromYmd(2005, 7, 18)},   // Saturday

@@ -27,6 +27,8 @@ TEST(ImportoTest, ArrotondatoUnaVoltaAiDecimaliDelDocumento) {
         EXPECT_EQ(i.Italiano(), c.testo);
         EXPECT_EQ(i.Decimali(), c.data == lire ? 0 : 2);
     }
+    // Any decimals print as the grids print amounts: grouped thousands and every decimal written.
+    EXPECT_EQ(Importo(1234.5678, 3).Italiano(), "1.234,568");
     EXPECT_EQ(Importo(1, 2).Tolleranza(), 0.01);
     EXPECT_EQ(Importo(1, 0).Tolleranza(), 1.0);
 }
@@ -43,6 +45,22 @@ TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
     EXPECT_LT(Importo(0.01, 2), Importo(0.02, 2));
     // Amounts of other decimals meet at the finer one.
     EXPECT_EQ(Importo(1000, 0) + Importo(0.5, 2), Importo(1000.5, 2));
+}
+
+// A stored float is not rounded before the comparison: a euro sum 0,005 short of it is equal, 0,01 short
+// is not; a lira's tolerance is one lira.
+TEST(ImportoTest, ConfrontoConUnValoreMemorizzato) {
+    const struct {
+        Importo importo;
+        double memorizzato;
+        bool uguale;
+    } casi[] = {
+        {Importo(100, 2), 100.005, true},   {Importo(100, 2), 100.006, true},  {Importo(100, 2), 99.995, true},
+        {Importo(100, 2), 100.01, false},   {Importo(100, 2), 100.02, false},  {Importo(100, 2), 99.99, false},
+        {Importo(1000, 0), 1000.9, true},   {Importo(1000, 0), 1001, false},   {Importo(0, 2), -0.004, true},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(c.importo.UgualeA(c.memorizzato), c.uguale) << c.importo.Valore() << " / " << c.memorizzato;
 }
 
 TEST(ImportoTest, LettoInFormaItaliana) {

@@ -51,6 +51,33 @@ TEST(CodiceConto, SegmentiELivelloDalTesto) {
     EXPECT_EQ(CodiceConto().Livello(), std::nullopt);
 }
 
+// A field as a table wrote it enters posting unchanged, whatever it holds: the journal gets back exactly
+// the text a raw account had, and the normalisation reads what was typed.
+TEST(CodiceConto, ComeScrittoRestituisceIlTestoTaleQuale) {
+    const struct {
+        const char *testo, *mastro, *conto, *sottoconto;
+    } casi[] = {
+        {"", "", "", ""},
+        {"1", "1", "", ""},
+        {"01005000023", "01", "005", "000023"},
+        {"1.5.23", "1.", "5.2", "3"},
+        {"01005******", "01", "005", "******"},
+        {"010050000231234", "01", "005", "0000231234"},
+        {"èè005000023", "èè", "005", "000023"},
+        {"\xe8\xe8" "005", "\xe8\xe8", "005", ""},   // not UTF-8: cut by bytes, kept as it was
+    };
+    for (const auto &c : casi) {
+        const CodiceConto codice = CodiceConto::ComeScritto(c.testo);
+        EXPECT_EQ(codice.Testo(), c.testo);
+        EXPECT_EQ(codice.Mastro(), c.mastro) << c.testo;
+        EXPECT_EQ(codice.Conto(), c.conto) << c.testo;
+        EXPECT_EQ(codice.Sottoconto(), c.sottoconto) << c.testo;
+        EXPECT_EQ(codice.Vuoto(), std::string(c.testo).empty()) << c.testo;
+        // A code in the chart's form reads the same either way.
+        if (const auto letto = CodiceConto::Leggi(c.testo)) EXPECT_EQ(*letto, codice) << c.testo;
+    }
+}
+
 TEST(CodiceConto, LivelloDalTipoDelPiano) {
     EXPECT_EQ(LivelloDaTipo(1), LivelloConto::Mastro);
     EXPECT_EQ(LivelloDaTipo(2), LivelloConto::Conto);

@@ -25,7 +25,7 @@ TEST_F(ContabilizzaFatturaTest, FatturaDiVenditaConLeRigheDellaCausale) {
     EXPECT_EQ(RigheDi(codice), (Linee{"D 05001000001 1.220,00",
                                       "A 25001000001 1.000,00",
                                       "A 15001000001 IVA 22 1.000,00 220,00"}));
-    EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+    EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
 
     const TestataPNota h = Testata(codice);
     EXPECT_EQ(h.dataRegistrazione, Giorno(12, 3));
@@ -52,7 +52,7 @@ TEST_F(ContabilizzaFatturaTest, FatturaDiAcquistoRegistrataNelGiornoDiRegistrazi
     EXPECT_EQ(RigheDi(codice), (Linee{"A 14001000101 610,00",
                                       "D 20001000001 500,00",
                                       "D 06001000001 IVA 22 500,00 110,00"}));
-    EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+    EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
     const TestataPNota h = Testata(codice);
     EXPECT_EQ(h.dataRegistrazione, Giorno(4, 3));
     EXPECT_EQ(h.dataDocumento, Giorno(28, 2));
@@ -171,7 +171,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](TContabilizzaFattura &m) {
              // Rows 800 at 22 % and 200 at 10 %, bank charges 2,00 on the first rate.
              const long long c = m.InserisciFattura(Vendita("9", Giorno(5, 4), 1198.44, 1002, 1000));
-             m.MovimentoSpesa("25010000002", "A", c, 2);
+             m.MovimentoSpesa(*CodiceConto::Leggi("25010000002"), "A", c, 2);
              m.GeneraMovimentoIva(1, 22, c, 802, 176.44);
              m.GeneraMovimentoIva(1, 10, c, 200, 20);
              return c;
@@ -211,7 +211,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](PostingTest &) {},
          [](TContabilizzaFattura &m) {
              const long long c = m.InserisciFattura(Vendita("3", Giorno(2, 4), 1220, 1000, 1000));
-             m.MovimentiRitAcc("6.1.2", "D", c, 40, "1", false);
+             m.MovimentiRitAcc(CodiceConto::ComeScritto("6.1.2"), "D", c, 40, "1", false);
              m.GeneraMovimentoIva(1, 22, c, 1000, 220);
              return c;
          },
@@ -222,7 +222,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](PostingTest &t) { t.Persona("CLIENTI", "2", "", ""); },
          [](TContabilizzaFattura &m) {
              const long long c = m.InserisciFattura(Vendita("3", Giorno(2, 4), 1220, 1000, 1000));
-             m.MovimentiRitAcc("06001000002", "D", c, 40, "2", false);
+             m.MovimentiRitAcc(*CodiceConto::Leggi("06001000002"), "D", c, 40, "2", false);
              return c;
          },
          {"D 05001000001 1.220,00", "A 25001000001 1.000,00", "D 06001000002 40,00"},
@@ -234,7 +234,7 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
          [](TContabilizzaFattura &m) {
              // The stamp duty charged back is in the total, out of the taxable amount.
              const long long c = m.InserisciFattura(Vendita("4", Giorno(2, 4), 1222, 1000, 1000));
-             m.MovimentoSpesa("25010000004", "A", c, 2);
+             m.MovimentoSpesa(*CodiceConto::Leggi("25010000004"), "A", c, 2);
              m.GeneraMovimentoIva(1, 22, c, 1000, 220);
              m.GeneraMovimentoIvaEsArt15(1, c, 2);
              return c;
@@ -255,8 +255,8 @@ TEST_F(ContabilizzaFatturaTest, FormeDellaRegistrazione) {
         const long long codice = c.posta(motore);
         ASSERT_GT(codice, 0);
         EXPECT_EQ(RigheDi(codice), c.attese);
-        if (c.squadrata) EXPECT_NE(motore.DeterminaSquadratura(codice), 0);
-        else EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+        if (c.squadrata) EXPECT_FALSE(motore.DeterminaSquadratura(codice).Nullo());
+        else EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
         box().Verifica();
     }
 }
@@ -274,7 +274,7 @@ TEST_F(ContabilizzaFatturaTest, RigheDellaSolaFatturaConIlSuoId) {
     const long long codice = motore.InserisciFattura(f);
     motore.GeneraMovimentoIva(70, 22, codice, 300, 66);
     EXPECT_EQ(RigheDi(codice), (Linee{"D 05001000001 366,00", "A 25001000002 300,00", "A 15001000001 IVA 22 300,00 66,00"}));
-    EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+    EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
 
     f.IdFattura.clear();   // the old matching mixes the two invoices' rows
     const long long mescolata = motore.InserisciFattura(f);
@@ -380,7 +380,7 @@ TEST_F(ContabilizzaFatturaTest, NumeriDelGiornoECodiciInterni) {
     EXPECT_EQ(motore.CercaUltimaOper(Giorno(2, 4)), 10);
     EXPECT_EQ(motore.CercaUltimaOper(Giorno(1, 4)), 2);
     EXPECT_EQ(motore.CercaUltimaOper(Giorno(3, 4)), 0);
-    for (long long c : codici) EXPECT_EQ(motore.DeterminaSquadratura(c), 0) << c;
+    for (long long c : codici) EXPECT_TRUE(motore.DeterminaSquadratura(c).Nullo()) << c;
 }
 
 TEST_F(ContabilizzaFatturaTest, PrimaRegistrazioneDiUnGiornaleVuoto) {
@@ -520,7 +520,7 @@ TEST_F(ContabilizzaFatturaTest, GiroInCassaEffetti) {
         motore.GeneraMovimentoEffetto(20, " al 30/04/2024", codice, 610);
         motore.GeneraMovimentoEffetto(20, " al 31/05/2024", codice, 610);
         EXPECT_EQ(RigheDi(codice), c.attese);
-        EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+        EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
         const TestataPNota h = Testata(codice);
         EXPECT_EQ(h.dataRegistrazione, Giorno(12, 3));
         EXPECT_EQ(h.dataDocumento, Giorno(12, 3));
@@ -543,7 +543,7 @@ TEST_F(ContabilizzaFatturaTest, GiroEffettiSuDueContiEDifferenza) {
     EXPECT_EQ(RigheDi(codice), (Linee{"A 05001000001 100,00", "D 05010000001 99,99 \" al 30/04/2024\"",
                                       "A 16001000001 99,99 \" al 30/04/2024\"", "D 05010000001 0,01",
                                       "A 16001000001 0,01"}));
-    EXPECT_NE(motore.DeterminaSquadratura(codice), 0);   // the second account takes the bills back out
+    EXPECT_FALSE(motore.DeterminaSquadratura(codice).Nullo());   // the second account takes the bills back out
 }
 
 TEST_F(ContabilizzaFatturaTest, GiroEffettiRifiutato) {

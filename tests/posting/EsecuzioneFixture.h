@@ -225,8 +225,8 @@ protected:
             EXPECT_FALSE(RigheDi(h.codiceInterno).empty()) << "registrazione " << h.codiceInterno << " senza righe";
             const bool attesa = std::find(squadrateAttese.begin(), squadrateAttese.end(), h.codiceInterno) !=
                                 squadrateAttese.end();
-            if (attesa) EXPECT_NE(motore.DeterminaSquadratura(h.codiceInterno), 0) << h.codiceInterno;
-            else EXPECT_EQ(motore.DeterminaSquadratura(h.codiceInterno), 0) << "registrazione " << h.codiceInterno;
+            if (attesa) EXPECT_FALSE(motore.DeterminaSquadratura(h.codiceInterno).Nullo()) << h.codiceInterno;
+            else EXPECT_TRUE(motore.DeterminaSquadratura(h.codiceInterno).Nullo()) << "registrazione " << h.codiceInterno;
         }
         tables::Table righe = Tabella("PNOTAMOV");
         righe.open();

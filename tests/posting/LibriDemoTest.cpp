@@ -100,14 +100,14 @@ protected:
         const long long codice = motore.InserisciFattura(f);
         if (codice < 0) return codice;
         auto spesa = [&](const char *conto, const char *lato, double importo) {
-            if (importo > 0) motore.MovimentoSpesa(conto, lato, codice, importo);
+            if (importo > 0) motore.MovimentoSpesa(CodiceConto::ComeScritto(conto), lato, codice, importo);
         };
         spesa(tipo.speseBancarieConto, tipo.speseBancarieDa, d.speseBancarie);
         spesa(tipo.trasportoConto, tipo.trasportoDa, d.trasporto);
         spesa(tipo.imballoConto, tipo.imballoDa, d.imballo);
         spesa(tipo.art15AConto, tipo.art15ADa, d.art15);
         if (d.ritacc > 0 && *tipo.ritenutaConto && *tipo.ritenutaDa)
-            motore.MovimentiRitAcc(tipo.ritenutaConto, tipo.ritenutaDa, codice, d.ritacc, d.persona, acquisto);
+            motore.MovimentiRitAcc(CodiceConto::ComeScritto(tipo.ritenutaConto), tipo.ritenutaDa, codice, d.ritacc, d.persona, acquisto);
         for (const modello::SlotIva &s : d.slot)
             if (s.usato && s.imponibile > 0)
                 motore.GeneraMovimentoIva(tipo.causale, s.codIva, codice, s.imponibile, s.imposta.value_or(0));
@@ -150,7 +150,7 @@ TEST_F(LibriDemoTest, OgniFatturaComeNeiLibriDelModello) {
             std::vector<std::string> righe;
             for (const auto &r : atteso.righe) righe.push_back(Testo(r));
             EXPECT_EQ(RigheDi(codice), righe);
-            EXPECT_EQ(motore.DeterminaSquadratura(codice), 0);
+            EXPECT_TRUE(motore.DeterminaSquadratura(codice).Nullo());
             const TestataPNota h = Testata(codice);
             EXPECT_EQ(h.dataRegistrazione, atteso.data);
             EXPECT_EQ(h.causale, atteso.causale);

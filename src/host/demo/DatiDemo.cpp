@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 #include "host/demo/DemoInstallazione.h"
+#include "lookups/CodiceConto.h"
 
 #include <type_traits>
 
@@ -654,9 +655,8 @@ const CausaleRitenuta &CausaleRitenutaDi(int codice) {
 
 std::string ContoPersona(const Persona &p) {
     if (std::string(p.mastro).empty()) return {};
-    std::string codice = p.codice;
-    if (codice.size() < 6) codice.insert(0, 6 - codice.size(), '0');
-    return std::string(p.mastro) + codice;
+    // The party's own sub-account under its account, filled as the chart fills a typed segment.
+    return std::string(p.mastro) + RiempiSegmento(p.codice, LarghezzaSottoconto);
 }
 
 } // namespace bpx::demo::dati

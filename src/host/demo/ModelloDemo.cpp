@@ -4,8 +4,8 @@
 // of the invoices already posted, line by line as the posting writes them. Every entry is checked to balance.
 #include "host/demo/ModelloDemo.h"
 
-#include "common/Arrotonda.h"
 #include "common/Errors.h"
+#include "common/Importo.h"
 #include "host/demo/DemoInstallazione.h"
 #include "instalments/CalcoloRate.h"
 #include "instalments/TotaliDocumento.h"
@@ -20,7 +20,8 @@ using namespace dati;
 
 namespace {
 
-double R2(double x) { return Arrotonda(2, x); }
+// The demo year is in euro: its amounts have two decimals.
+double R2(double x) { return Importo(x, 2).Valore(); }
 
 Date giorno(int anno, int mese, int g) { return Date::fromYmd(anno, mese, g); }
 Date nellAnno(int mese, int g) { return giorno(kAnnoDemo, mese, g); }
@@ -308,8 +309,8 @@ MovPN registraFattura(const Doc &d) {
             if (sospeso) sospeso = R2(*sospeso - somma);
         }
         if (c.movimentaCPartita == 1 && !contropartita.empty()) {
-            if (netto > 0.009) m.righe.push_back(rigaConto(contropartita, altro, netto));
-        } else if (imponibile > 0.009) {
+            if (Importo(netto, 2).Positivo()) m.righe.push_back(rigaConto(contropartita, altro, netto));
+        } else if (Importo(imponibile, 2).Positivo()) {
             righeCausale();
         }
         for (const auto &[k, somma] : perConto) m.righe.push_back(rigaConto(k, altro, somma));
@@ -361,14 +362,14 @@ MovPN registraFattura(const Doc &d) {
     return m;
 }
 
-double squadratura(const MovPN &m) {
+Importo squadratura(const MovPN &m) {
     double saldo = 0;
     for (const RigaPN &r : m.righe) {
         const double importo = r.codiceIva != 0 ? r.imposta.value_or(0) : r.importo.value_or(0);
         if (r.da == "D") saldo += importo;
         if (r.da == "A") saldo -= importo;
     }
-    return Arrotonda(5, saldo);
+    return Importo(saldo, 5);
 }
 
 const Doc &documentoDi(const std::vector<Doc> &docs, const std::string &id) {
@@ -468,7 +469,7 @@ Modello CostruisciModello() {
         }
         v.mov.nRegistrazione = ++numero;
         v.mov.codiceInterno = ++codice;
-        if (squadratura(v.mov) != 0)
+        if (!squadratura(v.mov).Nullo())
             throw Error("Dati dimostrativi: registrazione " + std::to_string(codice) + " squadrata");
         if (v.doc) {
             v.doc->idPNota = v.mov.codiceInterno;
