@@ -46,6 +46,7 @@ struct TableDef {
 using Value = std::variant<std::monostate, long long, double, std::string, Date>;
 
 class Table;
+class TableTransaction;
 
 // One field of the current record (or of the key/edit buffer while in SetKey/Edit/Insert state).
 class Field {
@@ -189,6 +190,7 @@ public:
     struct Impl;
 private:
     friend class Field;
+    friend class TableTransaction;   // works on the cursor's connection and record in hand
     std::unique_ptr<Impl> d;
 };
 

@@ -103,31 +103,37 @@ struct Table::Impl {
     std::vector<Value> key;
     std::vector<bool> keySet;
 
-    // Helpers (Table.cpp).
     const std::string &label() const { return fileName; }
+
+    // The file and its structure (TableStructure.cpp, TableFile.cpp).
     void checkOpen() const;
     void giveBackReservation();
-    void endTransaction();                     // the transaction is over: its guard lets go
-    void afterRollback();                      // the cursor stands on what the file holds again
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
-    void changeIndex(const std::string &name, const std::vector<std::string> &fields);
-    void applyIndex();
-    void buildWhere();
+
+    // Transactions (TableTransaction.cpp).
+    void endTransaction();                     // the transaction is over: its guard lets go
+    void afterRollback();                      // the cursor stands on what the file holds again
+
+    // The cursor: the record in hand and the master link (TableCursor.cpp).
     std::optional<std::vector<Value>> masterValues() const;
     void syncMaster();
     void syncData(bool forMove = false);
     void rereadCurrent();
     void browseMode();
     void readyToMove(bool stepping = false);   // stepping: next, prior, move by
-    bool mustRead(int dir) const;
     long long readDataVersion();
-    void forgetPositions();
-    void dropAhead();
     bool loadRecord(long long rowid);
     void setCurrent(long long rowid);
     void setCurrentRow(Row &&row);
     void clearCurrent();
+    void reload();
+    void standAfterGone();
+
+    // Reading in index order (TableReadAhead.cpp).
+    bool mustRead(int dir) const;
+    void forgetPositions();
+    void dropAhead();
     void toFirst();
     void toLast();
     bool stepOne(int dir);
@@ -140,24 +146,45 @@ struct Table::Impl {
     bool loadFirst(const std::string &extraWhere, const std::vector<Value> &extraBinds, bool reverse);
     bool readBeyond(const std::vector<Value> &position, int dir, size_t limit, std::deque<Row> &out);
     std::vector<Value> position() const;
+    std::vector<Value> currentKeyValues() const;
     long long neighbour(bool after);
     long long countBefore(const std::vector<Value> &position);
-    std::vector<Value> currentKeyValues() const;
-    bool seekEqual(const std::vector<Value> &values);
-    void seekNearest(const std::vector<Value> &values);
+
+    // The current index, keys and the view (TableIndexes.cpp).
+    void changeIndex(const std::string &name, const std::vector<std::string> &fields);
+    void applyIndex();
+    void buildWhere();
+    void requireOrder() const;
     std::vector<Value> coerceKey(const std::vector<Value> &values, const char *what) const;
     std::vector<Value> keyBufferValues() const;
-    void requireOrder() const;
+    bool seekEqual(const std::vector<Value> &values);
+    void seekNearest(const std::vector<Value> &values);
+
+    // Record buffers and the edit protocol (TableEditing.cpp).
     void validateBuffer() const;
     void checkUnique(long long exceptRowid, bool onlyWithEmptyValues);
+    void numberAutoIncrements();
+    long long writeBuffer(long long rowid, std::vector<size_t> &changed);
+    void keepAutoIncrements(const std::vector<size_t> &changed);
+    void followPosted(long long rowid, bool inserting, const std::vector<size_t> &changed,
+                      const std::vector<Value> &oldKey);
     size_t openFieldIndex(int index) const;
     const Value &readField(int index);
     void writeField(int index, const Value &v);
 };
 
 namespace detail {
-// The state behind a cursor (for TableTransaction, which Table.h does not know).
-Table::Impl &stateOf(Table &table);
+
+// Two kinds of values meet the file. A position (the key of a record read, see Row::stored) is exact:
+// NULL and '' are two places in the index, NULL first. A value given by the program (a key searched, a
+// range bound, a master's field) is the cursor's: its empty value stands for a field left empty, which
+// the library stores as NULL and the host and other programs as ''; it meets both.
+
+inline bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
+
+// An empty field of the cursor: NULL or ''.
+inline std::string emptyField(const std::string &expr) { return "(" + expr + " IS NULL OR " + expr + " = '')"; }
+
 } // namespace detail
 
 } // namespace bpx::tables

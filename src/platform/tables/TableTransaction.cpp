@@ -18,25 +18,12 @@ void Table::Impl::endTransaction() {
 void Table::Impl::afterRollback() {
     if (state == TableState::Edit || state == TableState::Insert || state == TableState::SetKey)
         state = TableState::Browse;
-    dataVersion = readDataVersion();
-    forgetPositions();
     anchor.reset();
-    if (curRowid == 0) {
-        toFirst();
-        return;
-    }
-    if (loadRecord(curRowid)) {
-        curInView = firstRowid("rowid = ?", {curRowid}, false) != 0;
-        return;
-    }
-    long long r = neighbour(true);
-    if (!r) r = neighbour(false);
-    if (!r || !loadRecord(r)) clearCurrent();
-    eof = bof = curRowid == 0;
+    reload();
 }
 
 TableTransaction::TableTransaction(Table &table) : m_table(&table) {
-    Table::Impl &d = stateOf(table);
+    Table::Impl &d = *table.d;
     d.checkOpen();
     if (d.transaction)
         throw TableError("Una transazione è già in corso sulla tabella " + d.label());
@@ -57,7 +44,7 @@ TableTransaction::~TableTransaction() {
 void TableTransaction::commit() {
     if (!m_table)
         throw TableError("Transazione già conclusa: le modifiche non sono state registrate");
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     // An edit still in the buffer belongs to the transaction, as it would to a move.
     try {
         if (d.state == TableState::Edit || d.state == TableState::Insert) d.browseMode();
@@ -84,7 +71,7 @@ void TableTransaction::commit() {
 
 void TableTransaction::rollback() {
     if (!m_table) return;
-    Table::Impl &d = stateOf(*m_table);
+    Table::Impl &d = *m_table->d;
     d.endTransaction();
     if (!sqlite3_get_autocommit(d.db->handle())) sqlite3_exec(d.db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d.afterRollback();
