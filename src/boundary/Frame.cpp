@@ -9,20 +9,22 @@
 #include "platform/ui/Automation.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace bpx::boundary {
 
 namespace {
 
-// The one piece of state that outlives a call besides what the work wrote: the text of the last error,
-// read back by the host through BrinaPXUltimoErrore() right after the call that failed.
+// The text of the last error, read back by the host through BrinaPXUltimoErrore() right after the call
+// that failed (with the rest that outlives a call, in Frame.h).
 std::string &ultimoErrore() {
     static std::string testo;
     return testo;
@@ -69,8 +71,17 @@ void caricaParametri(TTabXForm &store, std::uint32_t utente, GruppoParametri g) 
 
 } // namespace
 
+void VerificaThreadChiamate() {
+#ifndef NDEBUG
+    static const std::thread::id threadChiamate = std::this_thread::get_id();
+    assert(std::this_thread::get_id() == threadChiamate &&
+           "BrinaPX: chiamata da un thread diverso da quello dell'interfaccia dell'ospite");
+#endif
+}
+
 int EseguiChiamata(const char *subject, std::uint32_t utente, GruppoParametri gruppoParametri,
                    const std::function<int(Contesto &)> &work, int fallback) {
+    VerificaThreadChiamate();
     ImpostaUltimoErrore({});
     // Declared before the work so that it ends last: at the end of the call nothing of the library stays
     // hooked into the host's application unless a window of the call is still open.

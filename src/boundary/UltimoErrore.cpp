@@ -8,6 +8,7 @@
 #include <string>
 
 extern "C" BRINAPX_EXPORT const char *BRINAPX_STDCALL BrinaPXUltimoErrore(void) {
+    bpx::boundary::VerificaThreadChiamate();
     // Kept here so that the pointer stays valid after return, until the next call into the library.
     static std::string testo;
     testo = bpx::utf8ToCp1252(bpx::boundary::UltimoErrore());

@@ -3,11 +3,13 @@
 #include "common/Importo.h"
 
 #include "common/Arrotonda.h"
+#include "common/Errors.h"
 #include "common/Euro.h"
 #include "common/ItalianFormat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace bpx {
 
@@ -17,10 +19,22 @@ constexpr long long kPotenze[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
 int Limita(int decimali) { return std::clamp(decimali, 0, 6); }
 
+// Beyond 2^53 units a float no longer holds every whole number, so an amount there could not go back to
+// its table unchanged; a float that large (or not a number at all) is a damaged value, never money.
+constexpr double kUnitaMassime = 9007199254740992.0;
+
+bool Rappresentabile(double unita) { return std::isfinite(unita) && std::fabs(unita) < kUnitaMassime; }
+
 } // namespace
 
 Importo::Importo(double valore, int decimali) : m_decimali(Limita(decimali)) {
-    m_unita = std::llround(Arrotonda(m_decimali, valore) * static_cast<double>(kPotenze[m_decimali]));
+    const double unita = Arrotonda(m_decimali, valore) * static_cast<double>(kPotenze[m_decimali]);
+    if (!Rappresentabile(unita)) {
+        char testo[32];
+        std::snprintf(testo, sizeof testo, "%g", valore);
+        throw ConversionError(std::string("Importo fuori dai limiti: ") + testo);
+    }
+    m_unita = std::llround(unita);
 }
 
 Importo Importo::DelDocumento(double valore, const Date &dataDocumento) {
@@ -29,8 +43,12 @@ Importo Importo::DelDocumento(double valore, const Date &dataDocumento) {
 
 std::optional<Importo> Importo::Leggi(const std::string &testo, int decimali) {
     const std::optional<double> valore = parseNumber(testo);
-    if (!valore) return std::nullopt;
+    if (!valore || !Rappresentabile(*valore * static_cast<double>(kPotenze[Limita(decimali)]))) return std::nullopt;
     return Importo(*valore, decimali);
+}
+
+bool Importo::NeiDecimali(double valore, int decimali) {
+    return Arrotonda(6, valore) == Arrotonda(Limita(decimali), valore);
 }
 
 double Importo::Valore() const {

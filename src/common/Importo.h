@@ -15,12 +15,18 @@ namespace bpx {
 class Importo {
 public:
     constexpr Importo() = default;
-    // The value rounded to the decimals (0 to 6).
+    // The value rounded to the decimals (0 to 6). A value that is no number, or too large for its units to
+    // go back to a float exactly, throws ConversionError.
     Importo(double valore, int decimali);
     // The value rounded to the decimals of the document of that date (common/Euro.h).
     static Importo DelDocumento(double valore, const Date &dataDocumento);
-    // A text in Italian form ("1.234,56", "12,5", "12.50"); nullopt for a text that is no number.
+    // A text in Italian form ("1.234,56", "12,5", "12.50"); nullopt for a text that is no number or one
+    // beyond an amount's limits.
     static std::optional<Importo> Leggi(const std::string &testo, int decimali);
+
+    // Whether a stored float holds no more decimals than these (float noise below the sixth decimal
+    // aside): 100,005 does not fit in 2, 0,1 + 0,2 does.
+    static bool NeiDecimali(double valore, int decimali);
 
     double Valore() const;
     int Decimali() const { return m_decimali; }

@@ -7,6 +7,7 @@
 #include "posting/AnalisiFatture.h"
 
 #include "common/Errors.h"
+#include "common/Euro.h"
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "common/Text.h"
@@ -330,6 +331,9 @@ void AnalisiFatture::ControlliFattura(const ParametriContabilizzazione &p, TCont
 
     // 8. A document of no amount is listed, with a note.
     if (f.totaleDocumento == 0) Irregolarita("Totale nullo (avviso non bloccante)", false);
+    // An amount with more decimals than the document allows could only reach the books rounded, unlike
+    // the invoice, or unbalanced.
+    if (const std::optional<std::string> importo = f.ImportoConTroppiDecimali()) TroppiDecimali(f, *importo);
 
     // 9 to 11.
     ControlloProtocollo(motore, f);
@@ -598,15 +602,26 @@ void AnalisiFatture::ControlloContiRighe(const TestataFattura &f) {
     }
     q.setParam("ID", f.id);
     bool errate = false;
+    std::optional<std::string> troppiDecimali;
     {
         firebird::QueryGuard lettura(q);
         for (; !q.eof(); q.next()) {
-            if (q.fieldByName("IMPORTO").asFloat() == 0) continue;
+            const double importo = q.fieldByName("IMPORTO").asFloat();
+            if (importo == 0) continue;
+            if (!troppiDecimali && !Importo::NeiDecimali(importo, DecimaliDocumento(f.dataDocumento)))
+                troppiDecimali = "IMPORTO di riga " + formatFloat(importo);
             const std::string conto = Testo(q, "CONTO");
             if (conto != "DEFAULT" && (conto.empty() || !InPConti(CodiceConto::ComeScritto(conto)))) errate = true;
         }
     }
     if (errate) Irregolarita("conti associati alle righe documento");
+    if (troppiDecimali) TroppiDecimali(f, *troppiDecimali);
+}
+
+void AnalisiFatture::TroppiDecimali(const TestataFattura &f, const std::string &importo) {
+    const int decimali = DecimaliDocumento(f.dataDocumento);
+    Irregolarita("importi - " + importo + ": più decimali di quanti ne ammette un documento in " +
+                 (decimali == 0 ? "lire (nessuno)" : "euro (" + std::to_string(decimali) + ")"));
 }
 
 AnalisiFatture::Eccezioni AnalisiFatture::ControlloEccezioni(const TestataFattura &f, const std::vector<RataFattura> &rate) {

@@ -135,6 +135,7 @@ private:
 
     // Report line: the invoice's prefix + words; blocking ones mark the invoice.
     void Irregolarita(const std::string &parole, bool bloccante = true);
+    void TroppiDecimali(const TestataFattura &f, const std::string &importo);
     // A text into a field of the list, cut to the field's size as the list only shows it.
     void ScriviTesto(const char *campo, const std::string &testo);
 

@@ -274,4 +274,20 @@ PianoEffetti LetturaFattura::Piano(const TestataFattura &f, const std::vector<Ra
     return piano;
 }
 
+std::optional<std::string> TestataFattura::ImportoConTroppiDecimali() const {
+    const int decimali = DecimaliDocumento(dataDocumento);
+    std::vector<std::pair<std::string, double>> importi = {
+        {"TOTALEDOCUMENTO", totaleDocumento}, {"TOTNETTODAPAGARE", totNettoDaPagare},
+        {"TOTALEIMPONIBILE", totaleImponibile}, {"TOTALEMERCE", totaleMerce}, {"TOTALEIVA", totaleIva},
+        {"SPESEBANCARIE", speseBancarie}, {"SPESETRASPORTO", speseTrasporto}, {"SPESEIMBALLO", speseImballo},
+        {"ARTICOLO15A", art15A}, {"ARTICOLO15B", art15B}, {"RITACC", ritAcc}};
+    for (int k = 0; k < 5; ++k) {
+        importi.emplace_back("IMPONIBILE" + std::to_string(k + 1), imponibile[k]);
+        importi.emplace_back("IMPOSTA" + std::to_string(k + 1), imposta[k]);
+    }
+    for (const auto &[campo, valore] : importi)
+        if (!Importo::NeiDecimali(valore, decimali)) return campo + " " + formatFloat(valore);
+    return std::nullopt;
+}
+
 } // namespace bpx

@@ -47,6 +47,10 @@ struct TestataFattura {
     std::string codIva[5];
 
     bool Registrata() const { return registrato == "1"; }
+    // The first amount the run would post that holds more decimals than the document allows, as
+    // "IMPOSTA1 22,005"; nullopt when every one fits. Rounding it would make the books disagree with
+    // the invoice, so such an invoice is refused instead.
+    std::optional<std::string> ImportoConTroppiDecimali() const;
 };
 
 // One instalment of the invoice's schedule.

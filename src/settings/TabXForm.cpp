@@ -1,6 +1,7 @@
-// TTabXForm: the caller's identity and parameters (user database, or INI files in the old mode), the
-// in-memory key/value table of the call, the database connections and the settings table TABX.
-// Every value travels to Firebird as a bound parameter; texts stored in TABX carry "´" for "'".
+// TTabXForm, the parameter store: the caller's identity and parameters (user database, or INI files in
+// the old mode), the in-memory key/value table of the call, the settings table TABX and the host's window
+// log. Every value travels to Firebird as a bound parameter; texts stored in TABX carry "´" for "'".
+// The connection components are in TabXFormConnessioni.cpp, the script store TABSCRIPT in TabScript.cpp.
 #include "settings/TabXForm.h"
 
 #include "common/Cp1252.h"
@@ -8,22 +9,17 @@
 #include "common/ItalianFormat.h"
 #include "common/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "settings/Connessione.h"
+#include "settings/TabXFormImpl.h"
 
-#include <array>
-#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 namespace bpx {
 
-using firebird::Database;
 using firebird::Query;
 using firebird::Transaction;
-using firebird::TransactionParam;
 
 namespace {
 
@@ -42,13 +38,6 @@ void Riavvia(Transaction &t) {
     t.start();
 }
 
-void Annulla(Transaction &t) noexcept {
-    try {
-        if (t.active()) t.rollback();
-    } catch (...) {
-    }
-}
-
 long long LeggiIntero(const std::string &testo, const char *campo, long long minimo, long long massimo) {
     auto n = parseInteger(trim(testo));
     if (!n || *n < minimo || *n > massimo)
@@ -58,198 +47,25 @@ long long LeggiIntero(const std::string &testo, const char *campo, long long min
 
 std::string Decimale(std::uint32_t n) { return std::to_string(n); }
 
-} // namespace
-
-const std::vector<std::string> &DdlTabScript() {
-    static const std::vector<std::string> ddl = {
-        "CREATE TABLE TABSCRIPT (\n"
-        "  PROGETTO VARCHAR(15) NOT NULL,\n"
-        "  SCRIPTFORM VARCHAR(15) NOT NULL,\n"
-        "  CONTESTO SMALLINT NOT NULL,\n"
-        "  UTENTE VARCHAR(15) NOT NULL,\n"
-        "  DESCRIZIONESITUAZIONE BLOB,\n"
-        "  SCRIPT BLOB,\n"
-        "  MODIFICATODAUTENTE SMALLINT,\n"
-        "  DATAULTIMAMODIFICA DATE,\n"
-        "  STATUS SMALLINT,\n"
-        "  CONSTRAINT ARATAB_CHIAVEPRIMARIA PRIMARY KEY (PROGETTO, SCRIPTFORM, CONTESTO, UTENTE)\n"
-        ")",
-    };
-    return ddl;
-}
-
-void CreaTabScript(Database &db) {
-    Transaction tr(db);
-    Query q(db, tr);
-    for (const std::string &istruzione : DdlTabScript()) {
-        q.setSql(istruzione);
-        q.execSql();
-    }
-    tr.commit();
-}
-
-namespace {
-
-// A table creation cut short (a process killed while committing it, a full disk) leaves pages
-// registered under the relation number the engine hands out next, since the engine registers them
-// outside the transaction that died; every later creation of any table takes that number and fails,
-// until the number is used up.
-bool NumeroRelazioneOccupato(Database &db) {
-    Transaction tr(db, {TransactionParam::ReadCommitted, TransactionParam::RecVersion, TransactionParam::NoWait,
-                        TransactionParam::Read});
-    Query q(db, tr);
-    q.addLine("SELECT COUNT(*) FROM RDB$PAGES P JOIN RDB$DATABASE D");
-    q.addLine("ON P.RDB$RELATION_ID = D.RDB$RELATION_ID");
-    q.open();
-    const bool occupato = !q.eof() && q.field(0).asInteger() > 0;
-    q.close();
-    tr.commit();
-    return occupato;
-}
-
-constexpr const char *kSegnaposto = "BRINAPX_NUMERO_GUASTO";
-
-// A table of no use takes the number; it is dropped once TABSCRIPT stands (the number stays used).
-void UsaNumeroRelazione(Database &db) {
-    Transaction tr(db);
-    Query q(db, tr);
-    q.setSql(std::string("CREATE TABLE ") + kSegnaposto + " (NUMERO INTEGER)");
-    q.execSql();
-    tr.commit();
-}
-
-void TogliSegnaposto(Database &db) noexcept {
-    try {
-        if (!db.relationExists(kSegnaposto)) return;
-        Transaction tr(db);
-        Query q(db, tr);
-        q.setSql(std::string("DROP TABLE ") + kSegnaposto);
-        q.execSql();
-        tr.commit();
-    } catch (const Error &) {
-        // Left in place it harms nothing; the next check drops it.
-    }
-}
-
 // An address inside the module that carries this code, for dladdr.
 void ModuloDiQuestoCodice() {}
 
 } // namespace
 
-bool AssicuraTabScript(Database &db) {
-    // Another program creating it at the same moment holds its catalogue rows until it commits: the
-    // check is repeated for a while before giving up.
-    constexpr int kTentativi = 20;
-    constexpr auto kPausa = std::chrono::milliseconds(100);
-    for (int tentativo = 1; tentativo <= kTentativi; ++tentativo) {
-        if (tentativo > 1) std::this_thread::sleep_for(kPausa);
-        try {
-            if (db.relationExists("TABSCRIPT")) {
-                TogliSegnaposto(db);
-                return true;
-            }
-            CreaTabScript(db);
-            TogliSegnaposto(db);
-            return true;
-        } catch (const Error &) {
-        }
-        try {
-            if (db.relationExists("TABSCRIPT")) return true;
-            if (NumeroRelazioneOccupato(db)) UsaNumeroRelazione(db);
-        } catch (const Error &) {
-        }
-    }
-    return false;
-}
-
-struct TTabXForm::Impl {
-    Modo modo = Modo::Database;
-    std::string programDir;
-
-    std::uint32_t numeroUtente = 0;
-    bool utenteRegistrato = false;
-    std::string nomeUtente;
-    std::string passwordUtente;
-    std::string ditta;
-    std::string percorsoVerde;
-    std::string percorsoRosso;
-
-    std::vector<VoceMemTabX> memTabX;
-    long long prossimoCodice = 1;
-
-    // Connection components: [0] is IBDatabase1 (the company database), [1]..[4] the further ones.
-    std::array<std::unique_ptr<Database>, 5> database;
-    std::array<std::unique_ptr<Transaction>, 5> transazione;
-    // Kept attached between calls (DatabaseTenuto), with the reads kept on it; the transaction, for
-    // what the store writes, is this store's own.
-    std::shared_ptr<Database> databaseUtente;
-    std::unique_ptr<Transaction> transazioneUtente;
-    std::shared_ptr<LettureTenute> lettureUtente;
-
-    std::string password() const { return firebird::administratorPassword(programDir); }
-    bool ConnettiDatabase(int n, const std::string &percorso);
-    std::string fileConfigurazioneUtente() const {
-        return joinPath(programDir, "NOMIDIT/USERCFG/" + Decimale(numeroUtente) + " " + nomeUtente + ".INI");
-    }
-};
-
 TTabXForm::TTabXForm(Modo modo, const std::string &programDir) : d(std::make_unique<Impl>()) {
     d->modo = modo;
     d->programDir = programDir.empty() ? ProgramDir() : withTrailingSlash(normalizePath(programDir));
-
-    for (std::size_t i = 0; i < d->database.size(); ++i) {
-        d->database[i] = std::make_unique<Database>();
-        d->transazione[i] = std::make_unique<Transaction>(
-            *d->database[i], std::vector<TransactionParam>{TransactionParam::Concurrency, TransactionParam::NoWait});
-    }
+    d->CreaComponenti();
     if (modo == Modo::Nessuna) {
-        d->databaseUtente = std::make_shared<Database>();
-        d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
-        d->lettureUtente = LettureDi(d->databaseUtente);
+        d->SenzaDatabaseUtente();
         return;
     }
-
     d->percorsoVerde = joinPath(d->programDir, "Grafica/Verde.bmp");
     d->percorsoRosso = joinPath(d->programDir, "Grafica/Rosso.bmp");
-
-    const std::string cartella = joinPath(d->programDir, "user/");
-    // The installer makes "user/"; the database in it may still be missing and is then created.
-    if (!directoryExists(cartella))
-        throw Error("La cartella " + d->programDir +
-                    " non contiene un'installazione di BrinaPX (manca la sottocartella user del database degli "
-                    "utenti): indicare la cartella dell'installazione nella variabile d'ambiente BRINAPX_HOME");
-    auto apri = [&](Database &db) {
-        try {
-            return ApriOCreaDatabase(db, cartella, "user.fdb", nullptr, {}, d->password(), CreaTabScript);
-        } catch (const std::exception &) {
-            return false;
-        }
-    };
-    // The script store is shared with the host; the installation makes it, and whichever program finds
-    // it missing or half made first completes it. Checked once per attachment, not on every call.
-    auto completa = [](Database &db) {
-        if (AssicuraTabScript(db)) return true;
-        ui::showError("Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
-        return false;
-    };
-    d->databaseUtente = DatabaseTenuto(cartella + "user.fdb", apri, completa);
-    d->transazioneUtente = std::make_unique<Transaction>(*d->databaseUtente);
-    d->lettureUtente = LettureDi(d->databaseUtente);
-    if (!d->databaseUtente->connected()) ui::showError("Errore inizializzazione database utenti");
+    d->ApriDatabaseUtente();
 }
 
-TTabXForm::~TTabXForm() {
-    // Queries of the call are gone; what is still pending was never confirmed and is rolled back. The
-    // user database stays attached for the next call.
-    Annulla(*d->transazioneUtente);
-    for (auto &t : d->transazione) Annulla(*t);
-    for (auto &db : d->database) {
-        try {
-            db->disconnect();
-        } catch (...) {
-        }
-    }
-}
+TTabXForm::~TTabXForm() { d->Rilascia(); }
 
 // BRINAPX_HOME, else the folder of the module that carries this code (libBrinaPX.so for the library, the
 // program for bpx): on the product's system the library lies in the program directory, and the folder
@@ -280,50 +96,59 @@ std::string TTabXForm::GetDitta() const { return d->ditta; }
 std::string TTabXForm::PercorsoVerde() const { return d->percorsoVerde; }
 std::string TTabXForm::PercorsoRosso() const { return d->percorsoRosso; }
 
+namespace {
+
+// A user database that could not be opened yields empty values, as an unknown user does. The reads are
+// read committed: each sees what the host committed up to its start.
+void LeggiUtenteDalDatabase(TTabXForm::Impl &d, std::uint32_t numero) {
+    try {
+        LettureTenute &letture = *d.lettureUtente;
+        Query &perCodice = letture.query("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
+        perCodice.setParam("CODICE", static_cast<long long>(numero));
+        const auto nome = PrimoTesto(perCodice);
+        d.utenteRegistrato = nome.has_value();
+        d.nomeUtente = nome.value_or("");
+
+        // An unknown user has no password and no company (not those of a row with an empty name).
+        if (!d.nomeUtente.empty()) {
+            Query &password = letture.query("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+            password.setParam("NOMEUTENTE", d.nomeUtente);
+            d.passwordUtente = PrimoTesto(password).value_or("");
+
+            Query &ditta = letture.query("SELECT DITTA FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
+            ditta.setParam("NOMEUTENTE", d.nomeUtente);
+            d.ditta = PrimoTesto(ditta).value_or("");
+        }
+    } catch (const Error &) {
+    }
+}
+
+// Old installations: one section per user in UTENTI.INI, the user number under "Codice"; the company is
+// the last one the user worked on.
+void LeggiUtenteDaIni(TTabXForm::Impl &d, std::uint32_t numero) {
+    IniFile utenti(joinPath(d.programDir, "NOMIDIT/UTENTI.INI"));
+    for (const auto &sezione : utenti.sections()) {
+        if (trim(utenti.readString(sezione, "Codice")) == Decimale(numero)) {
+            d.utenteRegistrato = true;
+            d.nomeUtente = sezione;
+            d.passwordUtente = utenti.readString(sezione, "Password");
+            break;
+        }
+    }
+    IniFile configurazione(d.fileConfigurazioneUtente());
+    d.ditta = configurazione.readString("STATUS MACCHINA", "UltimaDitta");
+}
+
+} // namespace
+
 void TTabXForm::SetUserPerNum(std::uint32_t numero) {
     d->numeroUtente = numero;
     d->utenteRegistrato = false;
     d->nomeUtente.clear();
     d->passwordUtente.clear();
     d->ditta.clear();
-
-    if (d->modo == Modo::Database) {
-        // A user database that could not be opened yields empty values, as an unknown user does. The
-        // reads are read committed: each sees what the host committed up to its start.
-        try {
-            LettureTenute &letture = *d->lettureUtente;
-            Query &perCodice = letture.query("SELECT NOMEUTENTE FROM UTENTI WHERE CODICE = :CODICE");
-            perCodice.setParam("CODICE", static_cast<long long>(numero));
-            const auto nome = PrimoTesto(perCodice);
-            d->utenteRegistrato = nome.has_value();
-            d->nomeUtente = nome.value_or("");
-
-            // An unknown user has no password and no company (not those of a row with an empty name).
-            if (!d->nomeUtente.empty()) {
-                Query &password = letture.query("SELECT PWDUTENTE FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
-                password.setParam("NOMEUTENTE", d->nomeUtente);
-                d->passwordUtente = PrimoTesto(password).value_or("");
-
-                Query &ditta = letture.query("SELECT DITTA FROM UTENTI WHERE NOMEUTENTE = :NOMEUTENTE");
-                ditta.setParam("NOMEUTENTE", d->nomeUtente);
-                d->ditta = PrimoTesto(ditta).value_or("");
-            }
-        } catch (const Error &) {
-        }
-    } else if (d->modo == Modo::Ini) {
-        // Old installations: one section per user in UTENTI.INI, the user number under "Codice".
-        IniFile utenti(joinPath(d->programDir, "NOMIDIT/UTENTI.INI"));
-        for (const auto &sezione : utenti.sections()) {
-            if (trim(utenti.readString(sezione, "Codice")) == Decimale(numero)) {
-                d->utenteRegistrato = true;
-                d->nomeUtente = sezione;
-                d->passwordUtente = utenti.readString(sezione, "Password");
-                break;
-            }
-        }
-        IniFile configurazione(d->fileConfigurazioneUtente());
-        d->ditta = configurazione.readString("STATUS MACCHINA", "UltimaDitta");
-    }
+    if (d->modo == Modo::Database) LeggiUtenteDalDatabase(*d, numero);
+    else if (d->modo == Modo::Ini) LeggiUtenteDaIni(*d, numero);
     CaricaCorvale();
 }
 
@@ -390,7 +215,7 @@ void TTabXForm::ScriviParametroCorvale(const std::string &ditta, const std::stri
         q.execSql();
         tr.commit();
     } catch (const Error &) {
-        Annulla(tr);
+        AnnullaTransazione(tr);
         ui::showError(esiste ? "Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"
                              : "Errore interno di INSERT: impossibile aggiornare la tabella dei parametri");
     }
@@ -435,7 +260,7 @@ void TTabXForm::ScriviCorvale(std::uint32_t numero) {
         q.execSql();
         tr.commit();
     } catch (const Error &) {
-        Annulla(tr);
+        AnnullaTransazione(tr);
         ui::showError("Errore interno di UPDATE: impossibile aggiornare i parametri corvale dell'utente");
     }
 }
@@ -487,33 +312,6 @@ std::string TTabXForm::GetV(const std::string &nome) const {
 }
 
 const std::vector<VoceMemTabX> &TTabXForm::MemTabX() const { return d->memTabX; }
-
-bool TTabXForm::Impl::ConnettiDatabase(int n, const std::string &percorso) {
-    // An empty path would name "archivio.fdb" in whatever folder the process runs from and create it
-    // there: refuse it instead.
-    bool connesso = false;
-    if (!trim(percorso).empty()) {
-        const auto taglio = percorso.find_last_of("\\/");
-        const std::string cartella = taglio == std::string::npos ? std::string() : percorso.substr(0, taglio + 1);
-        const std::string file = taglio == std::string::npos ? percorso : percorso.substr(taglio + 1);
-        Database &db = *database[n - 1];
-        try {
-            if (transazione[n - 1]->active()) transazione[n - 1]->rollback();
-            db.disconnect();
-        } catch (const Error &) {
-        }
-        connesso = ApriOCreaDatabase(db, cartella, file, nullptr, {}, password());
-    }
-    if (!connesso) ui::showError("Errore apertura archivio");
-    return connesso;
-}
-
-bool TTabXForm::ConnettiDatabase0(const std::string &percorso) { return d->ConnettiDatabase(1, percorso); }
-bool TTabXForm::ConnettiDatabase1(const std::string &nome) { return d->ConnettiDatabase(1, GetV(nome)); }
-bool TTabXForm::ConnettiDatabase2(const std::string &nome) { return d->ConnettiDatabase(2, GetV(nome)); }
-bool TTabXForm::ConnettiDatabase3(const std::string &nome) { return d->ConnettiDatabase(3, GetV(nome)); }
-bool TTabXForm::ConnettiDatabase4(const std::string &nome) { return d->ConnettiDatabase(4, GetV(nome)); }
-bool TTabXForm::ConnettiDatabase5(const std::string &nome) { return d->ConnettiDatabase(5, GetV(nome)); }
 
 std::string TTabXForm::ValoreTabX(const std::string &nome, bool perUtente) {
     Query q(IBDatabase1(), IBTransaction1());
@@ -599,21 +397,5 @@ bool TTabXForm::VerificaPasswordUser(const std::string &nome, const std::string 
     if (!registrata) return false;
     return registrata->empty() || *registrata == password;
 }
-
-Database &TTabXForm::IBDatabase1() { return *d->database[0]; }
-Transaction &TTabXForm::IBTransaction1() { return *d->transazione[0]; }
-
-Database &TTabXForm::IBDatabase(int n) {
-    if (n < 1 || n > 5) throw Error("Componente database inesistente: " + std::to_string(n));
-    return *d->database[n - 1];
-}
-
-Transaction &TTabXForm::IBTransaction(int n) {
-    if (n < 1 || n > 5) throw Error("Transazione inesistente: " + std::to_string(n));
-    return *d->transazione[n - 1];
-}
-
-Database &TTabXForm::IBDatabaseUser() { return *d->databaseUtente; }
-Transaction &TTabXForm::IBTransactionUser() { return *d->transazioneUtente; }
 
 } // namespace bpx

@@ -4,6 +4,7 @@
 // modeless window that created it.
 #pragma once
 #include "platform/firebird/Firebird.h"
+#include "settings/TabScript.h"   // TABSCRIPT, which the store completes on its user database
 
 #include <cstdint>
 #include <memory>
@@ -29,15 +30,6 @@ struct VoceMemTabX {
     std::optional<std::int16_t> Livello2;
     std::optional<std::uint32_t> Utente;
 };
-
-// TABSCRIPT, the script store shared with the host. The installation makes it with the user database,
-// and so does the open-or-create routine when the library makes that database.
-const std::vector<std::string> &DdlTabScript();
-// Creates it in one transaction; throws DatabaseError.
-void CreaTabScript(firebird::Database &db);
-// Makes sure it is there whole: created when missing, completed when found half made; of two programs
-// doing it at once, the second finds the first one's. False when it cannot be made.
-bool AssicuraTabScript(firebird::Database &db);
 
 class TTabXForm {
 public:

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,36 @@ Visto leggi(std::uint32_t utente, GruppoParametri gruppo) {
     return v;
 }
 
+// Another program points the user's working folder elsewhere (nowhere: an empty folder), for the length
+// of a test: the suite shares one installation, so the folder goes back whatever the test finds.
+class LavoroAltrove {
+public:
+    LavoroAltrove(const demo::PercorsiDemo &installazione, std::uint32_t utente, const std::string &cartella)
+        : m_installazione(installazione), m_utente(utente) {
+        imposta(cartella);
+    }
+    ~LavoroAltrove() { imposta(m_installazione.lavoroDir); }
+    LavoroAltrove(const LavoroAltrove &) = delete;
+    LavoroAltrove &operator=(const LavoroAltrove &) = delete;
+
+private:
+    void imposta(const std::string &cartella) const {
+        firebird::Database db;
+        db.setDatabaseName(m_installazione.userDb);
+        db.connect();
+        firebird::Transaction tr(db);
+        firebird::Query q(db, tr);
+        q.setSql("UPDATE TABCORVALE SET VALORE = :VALORE WHERE UTENTE = :UTENTE AND PARAMETRO = 'Directory di lavoro'");
+        if (cartella.empty()) q.setParamNull("VALORE");
+        else q.setParam("VALORE", cartella);
+        q.setParam("UTENTE", std::to_string(m_utente));
+        q.execSql();
+        tr.commit();
+    }
+    demo::PercorsiDemo m_installazione;
+    std::uint32_t m_utente;
+};
+
 } // namespace
 
 TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
@@ -120,17 +151,7 @@ TEST_F(FrameTest, TwoUsersInARowReadTheirOwnParameters) {
 
 TEST_F(FrameTest, AnUnknownUserOrAMissingWorkingFolderFailsBeforeTheWork) {
     // Without them the work would open tables relative to whatever folder the process runs in.
-    firebird::Database db;
-    db.setDatabaseName(percorsi().userDb);
-    db.connect();
-    {
-        firebird::Transaction tr(db);
-        firebird::Query q(db, tr);
-        q.setSql("UPDATE TABCORVALE SET VALORE = NULL WHERE UTENTE = :UTENTE AND PARAMETRO = 'Directory di lavoro'");
-        q.setParam("UTENTE", std::to_string(demo::kUtenteMario));
-        q.execSql();
-        tr.commit();
-    }
+    const LavoroAltrove nessuna(percorsi(), demo::kUtenteMario, "");
     struct Caso {
         std::uint32_t utente;
         std::string errore;
@@ -213,13 +234,7 @@ TEST_F(FrameTest, TheUserDatabaseStaysAttachedAndEachCallSeesWhatOthersCommitted
         fornito.fieldByName("RagSoc").setValue(std::string("Ferramenta Altra S.r.l."));
         fornito.post();
     }
-    eseguiSuUtenti(percorsi().userDb,
-                   "UPDATE TABCORVALE SET VALORE = :VALORE WHERE UTENTE = :UTENTE AND PARAMETRO = 'Directory di lavoro'",
-                   [&](firebird::Query &q) {
-                       q.setParam("VALORE", altraLavoro);
-                       q.setParam("UTENTE", std::to_string(demo::kUtenteDemo));
-                   });
-
+    const LavoroAltrove altrove(percorsi(), demo::kUtenteDemo, altraLavoro);
     EXPECT_EQ(ragioneSociale("101"), "Ferramenta Altra S.r.l.");
     EXPECT_EQ(attaccoDellaChiamata(), attacco);
 }
@@ -313,6 +328,23 @@ TEST_F(FrameTest, AnEscapingErrorBecomesTheLastErrorAndTheFallback) {
     // The next call that succeeds starts with no error.
     EXPECT_EQ(EseguiChiamata("prova", demo::kUtenteDemo, GruppoParametri::Ricerche, [](Contesto &) { return 3; }), 3);
     EXPECT_EQ(UltimoErrore(), "");
+}
+
+// What outlives a call is touched on one thread only: a debug build stops the call that comes on another.
+TEST(ThreadChiamate, ACallFromAnotherThreadStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            VerificaThreadChiamate();
+            std::thread([] { VerificaThreadChiamate(); }).join();
+        },
+        "thread diverso");
+    // The thread of the calls goes on calling.
+    VerificaThreadChiamate();
+#endif
 }
 
 TEST_F(FrameTest, AFailedCallReleasesItsStore) {

@@ -2,6 +2,10 @@
 // decimal, read and written in the Italian form, back to the tables' floats.
 #include "common/Importo.h"
 
+#include "common/Errors.h"
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace bpx {
@@ -31,6 +35,25 @@ TEST(ImportoTest, ArrotondatoUnaVoltaAiDecimaliDelDocumento) {
     EXPECT_EQ(Importo(1234.5678, 3).Italiano(), "1.234,568");
     EXPECT_EQ(Importo(1, 2).Tolleranza(), 0.01);
     EXPECT_EQ(Importo(1, 0).Tolleranza(), 1.0);
+}
+
+// A damaged float read from a table is refused, never turned into some other amount.
+TEST(ImportoTest, ValoriCheNonSonoImportiRifiutati) {
+    for (const double valore : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e17, -9.1e13})
+        EXPECT_THROW(Importo(valore, 2), ConversionError) << valore;
+    EXPECT_EQ(Importo(12345678901234.56, 2).Unita(), 1234567890123456);
+    EXPECT_EQ(Importo(-9e13, 0).Unita(), -90000000000000);
+}
+
+TEST(ImportoTest, DecimaliDiUnValoreMemorizzato) {
+    struct Caso {
+        double valore;
+        int decimali;
+        bool entra;
+    };
+    const Caso casi[] = {{100.005, 2, false}, {100.01, 2, true}, {0.1 + 0.2, 2, true}, {-22.001, 2, false},
+                         {1000.5, 0, false}, {1000, 0, true},     {1e12 + 0.25, 2, true}, {0, 0, true}};
+    for (const Caso &c : casi) EXPECT_EQ(Importo::NeiDecimali(c.valore, c.decimali), c.entra) << c.valore;
 }
 
 TEST(ImportoTest, SommeSenzaDerivaEConfrontoAllUltimoDecimale) {
@@ -69,6 +92,7 @@ TEST(ImportoTest, LettoInFormaItaliana) {
     EXPECT_EQ(Importo::Leggi("33,333", 2), Importo(33.33, 2));
     EXPECT_EQ(Importo::Leggi("abc", 2), std::nullopt);
     EXPECT_EQ(Importo::Leggi("", 2), std::nullopt);
+    EXPECT_EQ(Importo::Leggi("100000000000000000", 2), std::nullopt);
 }
 
 } // namespace

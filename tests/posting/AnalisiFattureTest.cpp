@@ -243,6 +243,11 @@ TEST_F(AnalisiFattureTest, ControlliDelleFattureDiVendita) {
          "Totale effetti - differenza di 8 tra totale da pagare e totale rate", "Errore"},
         // Instalments stored with three decimals count as the run posts them, rounded: 61,00 + 60,99.
         {"23", {}, {{1, 61.004, 1, scad}, {2, 60.994, 1, scad}}, {}, "Totale rate", "Errore"},
+        // Amounts the run would post with more decimals than a euro document has: refused, not rounded.
+        {"24", [](DatiFattura &t) { t.iva = 22.005; t.imponibile = 99.995; }, {}, {},
+         "importi - TOTALEIVA 22,005: più decimali di quanti ne ammette un documento in euro (2)", "Errore"},
+        {"25", {}, {}, {{"05001000001", 50.005}, {"05001000001", 49.995}},
+         "importi - IMPORTO di riga 50,005: più decimali di quanti ne ammette un documento in euro (2)", "Errore"},
     };
     for (const Caso &c : casi) {
         DatiFattura t;
