@@ -365,6 +365,12 @@ void Esecuzione::Fattura(const RecordLista &r) {
         m_esito.Riepilogo += "\r\n" + descrizione + " già contabilizzata: non contabilizzata di nuovo";
         return;
     }
+    // Amounts changed since the analysis could hold more decimals than the document has: never posted.
+    if (Fatture())
+        if (const std::optional<std::string> troppi = f.ImportoConTroppiDecimali()) {
+            Respingi(r, "importo " + *troppi + " con più decimali di quanti ne ammette il documento");
+            return;
+        }
 
     auto importo = [&](double x) { return Importo::DelDocumento(x, f.dataDocumento); };
     const Importo netto = importo(f.totaleImponibile) - importo(f.speseBancarie) - importo(f.speseTrasporto) -

@@ -110,6 +110,29 @@ TEST_F(EsecuzioneContabilizzazioneTest, UnaRichiestaDiArrestoFermaLaContabilizza
     OgniRegistrazioneQuadra();
 }
 
+// An invoice whose amounts were changed after the analysis to more decimals than a euro document has is
+// refused by the run before anything of it is written; the invoice after it is posted.
+TEST_F(EsecuzioneContabilizzazioneTest, ImportiConTroppiDecimaliRespintiDallaContabilizzazione) {
+    FatturaProva a = Semplice("F1", "1", Giorno(5, 3));
+    a.totaleDocumento = 1220.005;
+    a.iva = {{1000, 220.005, 22}};
+    const FatturaProva b = Semplice("F2", "2", Giorno(5, 3));
+    Archivia(false, a);
+    Archivia(false, b);
+    Lista(false, {{&a, ""}, {&b, ""}});
+    Box(Conferma() + kTerminata);
+    const EsitoContabilizzazione esito = Contabilizza();
+    EXPECT_TRUE(esito.Terminata);
+    EXPECT_EQ(esito.Registrate, 1);
+    EXPECT_EQ(esito.Respinte, 1);
+    EXPECT_EQ(esito.Riepilogo, "\r\nFt. del 05/03/2024 N° 1: importo TOTALEDOCUMENTO 1220,005 con più decimali di "
+                               "quanti ne ammette il documento, fattura non contabilizzata");
+    ASSERT_EQ(Testate().size(), 1u);
+    EXPECT_EQ(Testate()[0].nDocumento, "2");
+    EXPECT_EQ(Marcatura("F1").first, "0");
+    OgniRegistrazioneQuadra();
+}
+
 // A second run over the same list (no new analysis) re-reads REGISTRATO and posts nothing again; an
 // invoice whose entry is already in the journal, though the invoice was never marked, is marked with it.
 TEST_F(EsecuzioneContabilizzazioneTest, NessunaFatturaRegistrataDueVolte) {
