@@ -110,6 +110,7 @@ struct Table::Impl {
     void checkOpen() const;
     void giveBackReservation();
     void setUp(const std::string &path, bool exclusive);   // the rest of an open, once db is there
+    void abandonOpen();                                     // an open that failed half way leaves nothing held
     [[noreturn]] void unknownField(const std::string &name) const;
     int fieldIndex(const std::string &name) const;
 

@@ -83,11 +83,7 @@ void Table::open(bool exclusive) {
         }
         d->setUp(p, exclusive);
     } catch (...) {
-        d->state = TableState::Inactive;
-        d->commits.stop();
-        d->db.reset();
-        d->opened.reset();
-        d->lock.release();
+        d->abandonOpen();
         throw;
     }
 }
@@ -107,13 +103,17 @@ void Table::openBeside(Table &other) {
         d->opened = other.d->opened;
         d->setUp(other.d->path, false);
     } catch (...) {
-        d->state = TableState::Inactive;
-        d->commits.stop();
-        d->db.reset();
-        d->opened.reset();
-        d->lock.release();
+        d->abandonOpen();
         throw;
     }
+}
+
+void Table::Impl::abandonOpen() {
+    state = TableState::Inactive;
+    commits.stop();
+    db.reset();
+    opened.reset();
+    lock.release();
 }
 
 void Table::Impl::setUp(const std::string &p, bool exclusiveOpen) {
