@@ -93,7 +93,7 @@ bool EliminaUltimaQueryAffiancata(Table &definizione) {
 
 TAffiancQForm::TAffiancQForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &sorgente,
                              Table &definizione, bool &affiancata)
-    : QDialog(parent), m_ambiente(ambiente), m_definizione(definizione), m_affiancata(affiancata),
+    : DialogoQuery(parent), m_ambiente(ambiente), m_definizione(definizione), m_affiancata(affiancata),
       m_qaTmp1(joinPath(ambiente.tabTempDir, "ARAQSTO\\QATMP1"), "QATMP1.DB", DefinizioneQaTmp1()),
       m_qaTmp2(joinPath(ambiente.tabTempDir, "ARAQSTO\\QATMP2"), "QATMP2.DB", DefinizioneQaTmp2()) {
     setObjectName("AffiancQForm");
@@ -151,10 +151,7 @@ TAffiancQForm::TAffiancQForm(QWidget *parent, const AmbienteQuery &ambiente, con
     layout->addLayout(fondo);
     connect(help, &QPushButton::clicked, this, [this] { HelpClick(); });
     connect(aggiorna, &QPushButton::clicked, this, [this] { AggiornaEChiudiClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
     resize(640, 420);
 
     const Definizione righe = LeggiDefinizione(m_definizione);
@@ -177,12 +174,6 @@ TAffiancQForm::TAffiancQForm(QWidget *parent, const AmbienteQuery &ambiente, con
         m_grigliaCampi->setEnabled(false);
     }
     Mostra();
-}
-
-int TAffiancQForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TAffiancQForm::Mostra() {
@@ -303,8 +294,7 @@ bool TAffiancQForm::AggiornaEChiudiClick() {
     for (RigaDefinizione &c : catena) aggiungi(c.nome, c.mostra, c.condizione);
     ScriviDefinizione(m_definizione, righe);
     m_affiancata = true;
-    m_risultato = 1;
-    accept();
+    Conferma();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // dialog chooses, for the new block, the table that replaces the main table and each added table, the
 // common fields and the stitch; "&Aggiorna e chiudi" appends the block to the definition.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/FunzQuerForm.h"
 #include "query/TabellaLavoroQuery.h"
 
@@ -27,7 +28,7 @@ bool ConfrontaTracciati(const std::vector<tables::FieldDef> &a, const std::vecto
 // more (its common fields become ordinary shown fields again).
 bool EliminaUltimaQueryAffiancata(tables::Table &definizione);
 
-class TAffiancQForm : public QDialog {
+class TAffiancQForm : public DialogoQuery {
 public:
     static constexpr const char *kStessaTabella = "Attenzione: La tabella selezionata è la stessa tabella presente nella query";
     static constexpr const char *kNonCompatibile =
@@ -40,7 +41,7 @@ public:
     // sorgente: the current source table (the queried table, or the previous answer of a chain).
     TAffiancQForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &sorgente,
                   tables::Table &definizione, bool &affiancata);
-    int exec() override;   // 1 block written, 2 closed
+    // exec(): 1 block written, 2 closed
 
     void ScambiaCampo(int riga);                    // F3 on a common field
     void ScegliTabellaClick(int riga);              // F4 on a table: the file chooser
@@ -70,7 +71,6 @@ private:
     TabellaLavoroQuery m_qaTmp1, m_qaTmp2;
     std::vector<Tabella> m_tabelle;
     std::vector<std::pair<std::string, int>> m_campi;   // common field candidates and their Selezione
-    int m_risultato = 2;
     TFunzQuerForm *m_motore = nullptr;
     double m_codice2 = 0;
     QWidget *m_legendaF5;

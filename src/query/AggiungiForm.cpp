@@ -56,7 +56,7 @@ char ProssimaLettera(const Definizione &righe) {
 
 TAggiungiForm::TAggiungiForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &tabella,
                              Table &definizione)
-    : QDialog(parent), m_ambiente(ambiente), m_tabella(tabella), m_definizione(definizione),
+    : DialogoQuery(parent), m_ambiente(ambiente), m_tabella(tabella), m_definizione(definizione),
       m_quTmp1(joinPath(ambiente.tabTempDir, "ARAQSTO\\QUTMP1"), "QUTMP1.DB", DefinizioneQuTmp1()),
       m_quTmp2(joinPath(ambiente.tabTempDir, "ARAQSTO\\QUTMP2"), "QUTMP2.DB", DefinizioneQuTmp2()) {
     setObjectName("AggiungiForm");
@@ -116,22 +116,13 @@ TAggiungiForm::TAggiungiForm(QWidget *parent, const AmbienteQuery &ambiente, con
         if (r.tipo(TipoRiga::CampoNascosto) || r.tipo(TipoRiga::CampoMostrato)) m_comboPrincipale->addItem(QString::fromStdString(r.nome));
 
     connect(scegli, &QPushButton::clicked, this, [this] { ButtonTabellaClick(); });
-    connect(chiudi, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(chiudi, &QPushButton::clicked, this, &DialogoQuery::Annulla);
     connect(aggiungi, &QPushButton::clicked, this, [this] { AggiungiCollegamentoClick(); });
     connect(riporta, &QPushButton::clicked, this, [this] { RiportaClick(); });
     connect(annulla, &QPushButton::clicked, this, [this] { AnnullaClick(); });
     connect(tutti, &QPushButton::clicked, this, [this] { SelezionaTutti(1); });
     connect(nessuno, &QPushButton::clicked, this, [this] { SelezionaTutti(0); });
     MostraParteJoin(false);
-}
-
-int TAggiungiForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TAggiungiForm::MostraParteJoin(bool mostra) {
@@ -275,8 +266,7 @@ bool TAggiungiForm::RiportaClick() {
     for (const auto &[nome, mostra] : m_campi)
         if (mostra == 1) aggiungi(lettera + "." + nome, TipoRiga::CampoMostrato, "");
     ScriviDefinizione(m_definizione, righe);
-    m_risultato = 1;
-    accept();
+    Conferma();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // fields it brings. Nothing reaches the definition before "&Riporta", which appends the header row
 // (file = letter), one row per pair and one row per field brought, under the table's one-letter alias.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/FunzQuerForm.h"
 #include "query/TabellaLavoroQuery.h"
 
@@ -23,7 +24,7 @@ class GrigliaSemplice;
 // The alias of the next added table: the letter after the highest one in use, "A" when none is.
 char ProssimaLettera(const Definizione &righe);
 
-class TAggiungiForm : public QDialog {
+class TAggiungiForm : public DialogoQuery {
 public:
     static constexpr const char *kGiaPrincipale = "Tabella gia presente nella Query come tabella principale!";
     static constexpr const char *kGiaPresente = "Tabella gia presente nella Query!";
@@ -33,7 +34,7 @@ public:
 
     TAggiungiForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &tabella, tables::Table &definizione);
 
-    int exec() override;   // 1 rows written, 2 closed
+    // exec(): 1 rows written, 2 closed
     void ButtonTabellaClick();
     // The table chosen (a full path): checked, and on success the join part is shown.
     bool ImpostaTabella(const std::string &percorso);
@@ -54,7 +55,6 @@ private:
     TabellaLavoroQuery m_quTmp1, m_quTmp2;
     std::vector<std::pair<std::string, std::string>> m_coppie;   // query side, added-table side
     std::vector<std::pair<std::string, int>> m_campi;            // field, Mostra
-    int m_risultato = 2;
     QLineEdit *m_editNome, *m_editDir;
     QWidget *m_parteJoin;
     QComboBox *m_comboPrincipale, *m_comboCollegata;

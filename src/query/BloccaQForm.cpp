@@ -57,7 +57,7 @@ std::string ChiaveCriptata(const std::string &chiave) {
 }
 
 TBloccaQForm::TBloccaQForm(QWidget *parent, bool &bloccata, const std::string &ditta, tables::Table &definizione)
-    : QDialog(parent), m_bloccata(bloccata), m_definizione(definizione) {
+    : DialogoQuery(parent), m_bloccata(bloccata), m_definizione(definizione) {
     setObjectName("BloccaQForm");
     setWindowTitle(QString::fromStdString("Elaborazione Blocco/Sblocco query - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -108,16 +108,7 @@ TBloccaQForm::TBloccaQForm(QWidget *parent, bool &bloccata, const std::string &d
     });
     connect(m_buttonAccetta, &QPushButton::clicked, this, [this] { ButtonAccettaClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
-}
-
-int TBloccaQForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 }
 
 void TBloccaQForm::ButtonAccettaClick() {

@@ -2,6 +2,7 @@
 // a simple lock or the scrambled six-character key for a lock with a key. A locked query keeps its
 // structure; a lock with a key comes off only after the key has been accepted.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/DefinizioneQuery.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ StatoBlocco LeggiStatoBlocco(const Definizione &righe, std::string *chiave = nul
 // s(kn,k1) s(k1,k2) ... s(kn-1,kn), s(a,b) being the 8-bit complement of (a AND M1) OR (b AND M2).
 std::string ChiaveCriptata(const std::string &chiave);
 
-class TBloccaQForm : public QDialog {
+class TBloccaQForm : public DialogoQuery {
 public:
     static constexpr const char *kInserireChiave = "Inserire una chiave";
     static constexpr const char *kSeiCaratteri = "La chiave inserita deve essere composta da sei caratteri!";
@@ -36,7 +37,6 @@ public:
     // bloccata: the window's locked flag, set on OK; definizione: the window's definition table.
     TBloccaQForm(QWidget *parent, bool &bloccata, const std::string &ditta, tables::Table &definizione);
 
-    int exec() override;   // 1 OK, 2 Cancel
     void ButtonAccettaClick();
     void OKClick();
 
@@ -49,7 +49,6 @@ private:
     StatoBlocco m_stato = StatoBlocco::Nessuno;
     std::string m_chiaveMemorizzata;
     bool m_chiaveValida = false;
-    int m_risultato = 2;
     QCheckBox *m_checkBloccata;
     QCheckBox *m_checkChiave;
     QWidget *m_panelChiave;

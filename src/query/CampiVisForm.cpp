@@ -44,7 +44,7 @@ std::string NomeIntestazione(const TCampiVisForm::Tabella &t) { return t.lettera
 
 TCampiVisForm::TCampiVisForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &tabella,
                              Table &definizione)
-    : QDialog(parent), m_ambiente(ambiente), m_definizione(definizione), m_righe(LeggiDefinizione(definizione)),
+    : DialogoQuery(parent), m_ambiente(ambiente), m_definizione(definizione), m_righe(LeggiDefinizione(definizione)),
       m_cvTmp1(joinPath(ambiente.tabTempDir, "ARAQSTO\\CVTMP1"), "CVTMP1.DB", DefinizioneCvTmp1()),
       m_cvTmp2(joinPath(ambiente.tabTempDir, "ARAQSTO\\CVTMP2"), "CVTMP2.DB", DefinizioneCvTmp2()),
       m_intTmp2(joinPath(ambiente.tabTempDir, "ARAQSTO\\INTTMP2"), "INTTMP2.DB", DefinizioneIntTmp()) {
@@ -95,12 +95,6 @@ TCampiVisForm::TCampiVisForm(QWidget *parent, const AmbienteQuery &ambiente, con
         m_tabelle.push_back({nome, DirectoryTabella(m_ambiente, r.condizione), r.nome.substr(r.nome.size() - 1), 0});
     }
     MostraTabelle();
-}
-
-int TCampiVisForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TCampiVisForm::MostraTabelle() {
@@ -232,8 +226,7 @@ void TCampiVisForm::AggiornaEChiudiClick() {
         righe.push_back({Value(static_cast<long long>(r.numero)), Value(r.nome), Value(static_cast<long long>(r.mostra)), Value(r.condizione)});
     m_intTmp2.Riscrivi(righe);
     ScriviDefinizione(m_definizione, nuove);
-    m_risultato = 1;
-    accept();
+    Conferma();
 }
 
 } // namespace bpx::query

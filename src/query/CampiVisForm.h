@@ -2,6 +2,7 @@
 // Fields that the query shows or conditions stay; the others can be taken out of the definition and
 // put back (as hidden rows, at their field position). Nothing changes before "Aggiorna e chiudi".
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/FunzQuerForm.h"
 #include "query/TabellaLavoroQuery.h"
 
@@ -17,7 +18,7 @@ namespace bpx::query {
 
 class GrigliaSemplice;
 
-class TCampiVisForm : public QDialog {
+class TCampiVisForm : public DialogoQuery {
 public:
     static constexpr const char *kSelezionareTabella = "Selezionare almeno una tabella per proseguire";
 
@@ -26,7 +27,7 @@ public:
 
     TCampiVisForm(QWidget *parent, const AmbienteQuery &ambiente, const SorgenteQuery &tabella, tables::Table &definizione);
 
-    int exec() override;   // 1 definition rebuilt, 2 nothing changed
+    // exec(): 1 definition rebuilt, 2 nothing changed
     void ScambiaTabella(int riga);
     bool MostraCampiClick();
     void ScambiaCampo(int riga);
@@ -55,7 +56,6 @@ private:
     TabellaLavoroQuery m_cvTmp1, m_cvTmp2, m_intTmp2;
     std::vector<Tabella> m_tabelle;
     std::vector<Campo> m_campi;
-    int m_risultato = 2;
     GrigliaSemplice *m_grigliaTabelle, *m_grigliaCampi;
     QWidget *m_parteCampi;
     QPushButton *m_mostraCampi;

@@ -25,6 +25,22 @@ PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout
     return {ok, annulla};
 }
 
+int DialogoQuery::exec() {
+    m_risultato = 2;
+    QDialog::exec();
+    return m_risultato;
+}
+
+void DialogoQuery::Conferma() {
+    m_risultato = 1;
+    accept();
+}
+
+void DialogoQuery::Annulla() {
+    m_risultato = 2;
+    reject();
+}
+
 QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo) {
     auto *b = new QPushButton(QString::fromUtf8(testo), parent);
     b->setObjectName(nome);
@@ -38,7 +54,7 @@ TAraDataForm::TAraDataForm(QWidget *parent) : AraInDialog("TAraDataForm", "Inser
     arrange({m_edit1});
 }
 
-TEditCondForm::TEditCondForm(QWidget *parent) : QDialog(parent) {
+TEditCondForm::TEditCondForm(QWidget *parent) : DialogoQuery(parent) {
     setObjectName("EditCondForm");
     setWindowTitle("Editor condizione");
     resize(520, 260);
@@ -52,14 +68,8 @@ TEditCondForm::TEditCondForm(QWidget *parent) : QDialog(parent) {
         if (testo.size() > kLunghezzaMassima) m_memo->setPlainText(testo.left(kLunghezzaMassima));
     });
     const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        m_risultato = 1;
-        accept();
-    });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(ok, &QPushButton::clicked, this, &DialogoQuery::Conferma);
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 }
 
 void TEditCondForm::setCondizione(const std::string &testo) { m_memo->setPlainText(QString::fromStdString(testo)); }
@@ -69,12 +79,6 @@ std::string TEditCondForm::condizione() const {
     testo.remove(QChar('\r'));
     testo.remove(QChar('\n'));
     return testo.toStdString();
-}
-
-int TEditCondForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 } // namespace bpx::query

@@ -25,12 +25,25 @@ PulsantiOkAnnulla AggiungiPulsantiOkAnnulla(QWidget *dialogo, QBoxLayout *layout
 // when it takes the focus, so that Enter keeps the meaning the window gives it.
 QPushButton *Pulsante(QWidget *parent, const char *nome, const char *testo);
 
+// A dialog of the query tool with the product's modal results: exec() gives 1 after Conferma, 2 after
+// Annulla or when the window is closed any other way.
+class DialogoQuery : public QDialog {
+public:
+    using QDialog::QDialog;
+    int exec() override;
+    void Conferma();
+    void Annulla();
+
+protected:
+    int m_risultato = 2;
+};
+
 class TAraDataForm : public ui::AraInDialog {
 public:
     explicit TAraDataForm(QWidget *parent = nullptr);
 };
 
-class TEditCondForm : public QDialog {
+class TEditCondForm : public DialogoQuery {
 public:
     static constexpr int kLunghezzaMassima = 1024;
 
@@ -38,11 +51,9 @@ public:
     void setCondizione(const std::string &testo);
     // The text as typed, every CR and LF removed.
     std::string condizione() const;
-    int exec() override;
 
 private:
     QPlainTextEdit *m_memo;
-    int m_risultato = 2;
 };
 
 } // namespace bpx::query

@@ -13,7 +13,7 @@
 
 namespace bpx::query {
 
-TEliminaForm::TEliminaForm(QWidget *parent, const std::string &ditta, tables::Table &definizione) : QDialog(parent) {
+TEliminaForm::TEliminaForm(QWidget *parent, const std::string &ditta, tables::Table &definizione) : DialogoQuery(parent) {
     setObjectName("EliminaForm");
     setWindowTitle(QString::fromStdString("Elimina tabella collegata - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -24,20 +24,8 @@ TEliminaForm::TEliminaForm(QWidget *parent, const std::string &ditta, tables::Ta
         if (r.tipo(TipoRiga::TabellaAggiunta)) m_combo->addItem(QString::fromStdString(r.nome));
     layout->addWidget(m_combo);
     const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        m_risultato = 1;
-        accept();
-    });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
-}
-
-int TEliminaForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
+    connect(ok, &QPushButton::clicked, this, &DialogoQuery::Conferma);
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 }
 
 std::string TEliminaForm::scelta() const { return m_combo->currentText().toStdString(); }

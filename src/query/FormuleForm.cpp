@@ -29,7 +29,7 @@ const char *TFormuleForm::TestoAiuto() {
 
 TFormuleForm::TFormuleForm(QWidget *parent, const std::string &ditta, const std::vector<std::string> &campi,
                            const std::string &corrente)
-    : QDialog(parent) {
+    : DialogoQuery(parent) {
     setObjectName("FormuleForm");
     setWindowTitle(QString::fromStdString("Inserisci Formule - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -59,18 +59,9 @@ TFormuleForm::TFormuleForm(QWidget *parent, const std::string &ditta, const std:
     const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(aggiungi, &QPushButton::clicked, this, [this] { AggiungiCampoClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
     resize(520, 420);
     m_formula->setFocus();
-}
-
-int TFormuleForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TFormuleForm::AggiungiCampoClick() {
@@ -86,12 +77,10 @@ std::string TFormuleForm::testo() const {
 bool TFormuleForm::OKClick() {
     if (m_formula->text().trimmed().isEmpty()) {
         ui::showWarning(kFormulaNonImpostata);
-        m_risultato = 2;
-        reject();
+        Annulla();
         return false;
     }
-    m_risultato = 1;
-    accept();
+    Conferma();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The formula dialog (F7): a formula over the definition's fields, with SQL aggregates or one of the
 // procedural functions, and the name of its answer column.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include <QDialog>
 
 #include <string>
@@ -11,13 +12,13 @@ class QLineEdit;
 
 namespace bpx::query {
 
-class TFormuleForm : public QDialog {
+class TFormuleForm : public DialogoQuery {
 public:
     static constexpr const char *kFormulaNonImpostata = "Formula non impostata!";
 
     // campi: the Nome of every definition row of kind 0 or 1; corrente: the current row's.
     TFormuleForm(QWidget *parent, const std::string &ditta, const std::vector<std::string> &campi, const std::string &corrente);
-    int exec() override;   // 1 with a formula, 2 otherwise
+    // exec(): 1 with a formula, 2 otherwise
     bool OKClick();
     void AggiungiCampoClick();
     // "(CALC (" formula ")" [" AS " name] ")"
@@ -28,7 +29,6 @@ public:
 private:
     QComboBox *m_campi;
     QLineEdit *m_formula, *m_nome;
-    int m_risultato = 2;
 };
 
 } // namespace bpx::query

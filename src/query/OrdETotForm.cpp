@@ -55,7 +55,7 @@ void Aggiungi(QListWidget *lista, const std::string &nome, int colonna) {
 
 TOrdETotForm::TOrdETotForm(QWidget *parent, const std::string &ditta, const RispostaQuery &risposta,
                            std::array<int, 256> &codici)
-    : QDialog(parent), m_codici(codici), m_colonne(std::min(risposta.numeroColonne(), 256)) {
+    : DialogoQuery(parent), m_codici(codici), m_colonne(std::min(risposta.numeroColonne(), 256)) {
     setObjectName("OrdETotForm");
     setWindowTitle(QString::fromStdString("Ordinamento e Totali - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -96,10 +96,7 @@ TOrdETotForm::TOrdETotForm(QWidget *parent, const std::string &ditta, const Risp
     }
     layout->addLayout(fondo);
     connect(aggiorna, &QPushButton::clicked, this, [this] { AggiornaClick(); });
-    connect(chiudi, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(chiudi, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 
     std::map<int, int> inChiave;   // sort position -> column
     bool discendente = false;
@@ -120,12 +117,6 @@ TOrdETotForm::TOrdETotForm(QWidget *parent, const std::string &ditta, const Risp
     for (QListWidget *l : {m_disponibili, m_chiave, m_numerici, m_totali})
         if (l->count() > 0) l->setCurrentRow(0);
     resize(520, 440);
-}
-
-int TOrdETotForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 QListWidget *TOrdETotForm::lista(const char *nome) const { return findChild<QListWidget *>(nome); }
@@ -168,8 +159,7 @@ void TOrdETotForm::AggiornaClick() {
         if (totale[static_cast<size_t>(c)]) nuovo += 10;
         codice = nuovo;
     }
-    m_risultato = 1;
-    accept();
+    Conferma();
 }
 
 } // namespace bpx::query

@@ -2,6 +2,7 @@
 // direction, and which are totalled at the end of the printout. It rewrites the sort and totals digits
 // of the columns' Raggruppa codes and leaves their digit grouping alone.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include <QDialog>
 
 #include <array>
@@ -15,12 +16,12 @@ namespace bpx::query {
 
 class RispostaQuery;
 
-class TOrdETotForm : public QDialog {
+class TOrdETotForm : public DialogoQuery {
 public:
     static constexpr const char *kTroppiCampi = "Attenzione: Troppi campi in Chiave di ordinamento";
 
     TOrdETotForm(QWidget *parent, const std::string &ditta, const RispostaQuery &risposta, std::array<int, 256> &codici);
-    int exec() override;   // 1 "&Aggiorna", 2 "Ch&iudi"
+    // exec(): 1 "&Aggiorna", 2 "Ch&iudi"
     // Moves the current item of a list to its partner list ("Campi disponibili:" <-> "Chiave:",
     // "Campi numerici:" <-> "Campi con totali:"), as a double click does.
     void Sposta(QListWidget *da);
@@ -34,7 +35,6 @@ private:
     int m_colonne;
     QListWidget *m_chiave, *m_disponibili, *m_totali, *m_numerici;
     QRadioButton *m_decrescente;
-    int m_risultato = 2;
 };
 
 } // namespace bpx::query

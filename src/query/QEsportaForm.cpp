@@ -49,7 +49,7 @@ std::string Cella(const QString &testo, int larghezza, bool fissa) {
 
 TQEsportaForm::TQEsportaForm(QWidget *owner, const std::string &ditta, const std::string &binDir,
                              const std::string &tempDir, const std::string &separatore, const std::string &nomeFile)
-    : QDialog(owner), m_ditta(ditta), m_binDir(binDir), m_nomeTesto(nomeFile) {
+    : DialogoQuery(owner), m_ditta(ditta), m_binDir(binDir), m_nomeTesto(nomeFile) {
     setObjectName("QEsportaForm");
     setWindowTitle(Q("Esporta - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -107,16 +107,7 @@ TQEsportaForm::TQEsportaForm(QWidget *owner, const std::string &ditta, const std
 
     const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
-}
-
-int TQEsportaForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 }
 
 void TQEsportaForm::RadioFormatoClick(int formato) {
@@ -154,8 +145,7 @@ void TQEsportaForm::ButtonOKClick() {
         ini.writeString(m_ditta, "StampaMemoEstesi", m_scelta.memoEstesi);
         ini.save();
     }
-    m_risultato = 1;
-    accept();
+    Conferma();
 }
 
 void EsportaTesto(const TFunzQuerForm &motore, const SceltaEsporta &scelta) {

@@ -2,6 +2,7 @@
 // widths, extended memos) and the writers behind it. The text file is the query window's own layout;
 // "Tabella Paradox", "Tabella DBF" and "Excel" copy every column of the answer, hidden ones too.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/FunzQuerForm.h"
 
 #include <QDialog>
@@ -24,14 +25,13 @@ struct SceltaEsporta {
     bool lunghezzaFissa = false;
 };
 
-class TQEsportaForm : public QDialog {
+class TQEsportaForm : public DialogoQuery {
 public:
     static constexpr int kLunghezzaNomeFile = 12;
 
     // binDir: where the settings file corvale.ini lies; tempDir: the directory offered.
     TQEsportaForm(QWidget *owner, const std::string &ditta, const std::string &binDir, const std::string &tempDir,
                   const std::string &separatore, const std::string &nomeFile);
-    int exec() override;                     // 1 OK, 2 Cancel
     const SceltaEsporta &scelta() const { return m_scelta; }
 
     void RadioFormatoClick(int formato);     // 0 text, 1 Paradox, 2 DBF, 3 Excel
@@ -42,7 +42,6 @@ public:
 private:
     std::string m_ditta, m_binDir, m_nomeTesto;
     SceltaEsporta m_scelta;
-    int m_risultato = 2;
     int m_formato = 0;
     QLineEdit *m_nomeFile = nullptr;
     QLineEdit *m_percorso = nullptr;

@@ -16,7 +16,7 @@
 namespace bpx::query {
 
 TRaggMesiForm::TRaggMesiForm(QWidget *parent, const std::string &ditta, const std::vector<std::string> &campiData)
-    : QDialog(parent) {
+    : DialogoQuery(parent) {
     setObjectName("RaggMesiForm");
     setWindowTitle(QString::fromStdString("Estrazione anni e mesi - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -50,16 +50,7 @@ TRaggMesiForm::TRaggMesiForm(QWidget *parent, const std::string &ditta, const st
         if (m_nome->text().isEmpty()) m_nome->setText(scelta == 0 ? "Anno" : "Mese");
     });
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
-}
-
-int TRaggMesiForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
 }
 
 bool TRaggMesiForm::OKClick() {
@@ -69,15 +60,13 @@ bool TRaggMesiForm::OKClick() {
     else if (m_nome->text().trimmed().isEmpty()) errore = kImpostareNome;
     if (errore) {
         ui::showWarning(errore);
-        m_risultato = 2;
-        reject();
+        Annulla();
         return false;
     }
     const std::string campo = m_lista->currentItem()->text().toStdString();
     m_testo = std::string("(EXTRACT (") + (m_dato->checkedId() == 0 ? "YEAR" : "MONTH") + " from " + campo + ")) AS " +
               m_nome->text().trimmed().toStdString();
-    m_risultato = 1;
-    accept();
+    Conferma();
     return true;
 }
 

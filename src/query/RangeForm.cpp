@@ -14,7 +14,7 @@
 
 namespace bpx::query {
 
-TRangeForm::TRangeForm(QWidget *parent, const std::string &ditta, bool data) : QDialog(parent), m_data(data) {
+TRangeForm::TRangeForm(QWidget *parent, const std::string &ditta, bool data) : DialogoQuery(parent), m_data(data) {
     setObjectName("RangeForm");
     setWindowTitle(QString::fromStdString("Range Valori - Ditta: " + ditta));
     auto *layout = new QVBoxLayout(this);
@@ -38,17 +38,8 @@ TRangeForm::TRangeForm(QWidget *parent, const std::string &ditta, bool data) : Q
     layout->addLayout(griglia);
     const auto [ok, annulla] = AggiungiPulsantiOkAnnulla(this, layout);
     connect(ok, &QPushButton::clicked, this, [this] { OKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
     m_edit1->setFocus();
-}
-
-int TRangeForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TRangeForm::Riformatta(QLineEdit *edit) {
@@ -73,12 +64,10 @@ bool TRangeForm::OKClick() {
     }
     if (!valido) {
         ui::showWarning(kRangeErrato);
-        m_risultato = 2;
-        reject();
+        Annulla();
         return false;
     }
-    m_risultato = 1;
-    accept();
+    Conferma();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The range dialog (F6): a lower and an upper bound for a field's condition. Plain bounds must not be
 // in the wrong order compared as texts; date bounds must be dates, and are written "dd/MM/yyyy".
 #pragma once
+#include "query/DialoghiQuery.h"
 #include <QDialog>
 
 #include <string>
@@ -9,13 +10,13 @@ class QLineEdit;
 
 namespace bpx::query {
 
-class TRangeForm : public QDialog {
+class TRangeForm : public DialogoQuery {
 public:
     static constexpr const char *kRangeErrato = "Impostare correttamente i valori del range";
 
     // data: the bounds are dates ("Data"); otherwise plain values ("Valore").
     TRangeForm(QWidget *parent, const std::string &ditta, bool data);
-    int exec() override;   // 1 OK with valid bounds, 2 otherwise
+    // exec(): 1 OK with valid bounds, 2 otherwise
     bool OKClick();
     std::string da() const;
     std::string a() const;
@@ -23,7 +24,6 @@ public:
 private:
     void Riformatta(QLineEdit *edit);
     bool m_data;
-    int m_risultato = 2;
     QLineEdit *m_edit1, *m_edit2;
 };
 

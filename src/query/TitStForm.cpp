@@ -75,7 +75,7 @@ FontStampa FontDaQt(const QFont &font, const QColor &colore) {
 }
 
 TTitStForm::TTitStForm(QWidget *owner, const std::string &ditta, const std::string &binDir, const std::string &titolo)
-    : QDialog(owner), fontDialogo("Arial", 10), fontLayout("Arial", 8), coloreLayout(Qt::black), m_ditta(ditta),
+    : DialogoQuery(owner), fontDialogo("Arial", 10), fontLayout("Arial", 8), coloreLayout(Qt::black), m_ditta(ditta),
       m_binDir(binDir) {
     setObjectName("TitStForm");
     setWindowTitle("Dialog");
@@ -161,10 +161,7 @@ TTitStForm::TTitStForm(QWidget *owner, const std::string &ditta, const std::stri
         if (editaReport) editaReport();
     });
     connect(ok, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-    connect(annulla, &QPushButton::clicked, this, [this] {
-        m_risultato = 2;
-        reject();
-    });
+    connect(annulla, &QPushButton::clicked, this, &DialogoQuery::Annulla);
     // what shapes the advanced layout makes the window write it again
     auto cambia = [this] {
         if (modificaLayout) modificaLayout();
@@ -177,12 +174,6 @@ TTitStForm::TTitStForm(QWidget *owner, const std::string &ditta, const std::stri
     const std::string nome = s.nomeReport;
     TipoClick(s.tipo);
     if (s.tipo != TipoStampa::Testo) m_report->setText(Q(nome));
-}
-
-int TTitStForm::exec() {
-    m_risultato = 2;
-    QDialog::exec();
-    return m_risultato;
 }
 
 void TTitStForm::TipoClick(TipoStampa tipo) {
@@ -262,8 +253,7 @@ void TTitStForm::ButtonOKClick() {
         return;
     }
     s.Scrivi(m_binDir, m_ditta);
-    m_risultato = 1;
-    accept();
+    Conferma();
 }
 
 } // namespace bpx::query

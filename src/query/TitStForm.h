@@ -2,6 +2,7 @@
 // page numbers, memos in full, orientation, lines per page, the report file, and the fonts. The
 // settings live in corvale.ini beside the program, in the company's section.
 #pragma once
+#include "query/DialoghiQuery.h"
 #include "query/CreaFileLST.h"
 
 #include <QDialog>
@@ -33,10 +34,9 @@ struct ImpostazioniStampa {
     void Scrivi(const std::string &binDir, const std::string &ditta) const;
 };
 
-class TTitStForm : public QDialog {
+class TTitStForm : public DialogoQuery {
 public:
     TTitStForm(QWidget *owner, const std::string &ditta, const std::string &binDir, const std::string &titolo);
-    int exec() override;   // 1 OK, 2 Cancel
 
     // The query window's hooks: any change that shapes the advanced layout, and "Edita report".
     std::function<void()> modificaLayout;
@@ -57,7 +57,6 @@ public:
 
 private:
     std::string m_ditta, m_binDir;
-    int m_risultato = 2;
     TipoStampa m_tipo = TipoStampa::Avanzata;
     QLineEdit *m_titolo = nullptr, *m_note = nullptr, *m_righe = nullptr, *m_report = nullptr;
     QCheckBox *m_numera = nullptr, *m_memo = nullptr;
